@@ -1,0 +1,49 @@
+#include "engine/DiceSource.h"
+
+namespace zokdorv {
+
+namespace {
+
+std::uint64_t ClockSeed() {
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int Face(UniformGenerator& random) { return static_cast<int>(6 * random.Next()) + 1; }
+
+}  // namespace
+
+ClockDiceSource::ClockDiceSource() : random_(ClockSeed()), throwStart_(std::chrono::steady_clock::now()) {}
+
+void ClockDiceSource::BeginThrow() { throwStart_ = std::chrono::steady_clock::now(); }
+
+int ClockDiceSource::ThrowDie() {
+  const auto elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - throwStart_);
+  const auto micros = static_cast<std::int64_t>(elapsed.count() + 0.5);
+  int discard = static_cast<int>(micros & 3) + static_cast<int>(2 * random_.Next());
+  while (discard-- > 0) random_.Next();
+  return Face(random_);
+}
+
+void SeededDiceSource::SeedForGame(std::uint64_t seed, std::uint64_t game) {
+  std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                         static_cast<std::uint32_t>(game), static_cast<std::uint32_t>(game >> 32)};
+  std::uint64_t mixed = 0;
+  std::uint32_t words[2];
+  sequence.generate(words, words + 2);
+  mixed = (std::uint64_t(words[0]) << 32) | words[1];
+  random_.Seed(mixed);
+}
+
+int SeededDiceSource::ThrowDie() {
+  int discard = static_cast<int>(4 * random_.Next()) + static_cast<int>(2 * random_.Next());
+  while (discard-- > 0) random_.Next();
+  return Face(random_);
+}
+
+int ScriptedDiceSource::ThrowDie() {
+  if (next_ >= faces_.size()) throw DiceExhausted();
+  return faces_[next_++];
+}
+
+}  // namespace zokdorv

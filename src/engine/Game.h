@@ -1,0 +1,80 @@
+// Game: owns the game state and carries out every operation that changes it.
+#pragma once
+
+#include <string>
+
+#include "engine/ComputerPlayer.h"
+#include "engine/DiceSource.h"
+#include "engine/GameState.h"
+#include "engine/GameView.h"
+
+namespace zokdorv {
+
+enum class MouseButton { Left, Right };
+
+class Game {
+ public:
+  // None of the three is owned; a null view does nothing.
+  Game(GameView* view, ComputerPlayer* computer, DiceSource* dice);
+
+  GameState& State() { return s_; }
+  const GameState& State() const { return s_; }
+  GameView& View() { return *view_; }
+  void SetView(GameView* view);
+  void SetDiceSource(DiceSource* dice) { dice_ = dice; }
+
+  // Options.
+  void SetDiceOption(int i);
+  void SetExtraThrowOption(int i);
+  void ApplyGameVariant();
+  int GameVariantIndex() const;
+  void SelectGameVariant(int index);  // an item of the "Dorv type" menu
+  void SelectPlayerCount(int count);  // an item of the "Number of players" menu
+  void TogglePlayerType(int player);  // a click on a slot's type label
+  void SetPlayerNames(const std::array<std::string, kPlayerSlots>& names);
+
+  // Table definition.
+  void CountActiveRows();
+  void ComputeOpenFields();
+  void RefreshTable();
+  void RowLabelClick(int row);
+  void ColumnHeaderClick(int column);
+  void ToggleColumn(int column);
+
+  // Game life cycle.
+  void ResetGame();
+  void EnterDefinitionPhase();
+  void NewGameCommand();
+  void NewGameReset();
+  void StartGame();
+  void StartTestRun(int rounds);  // an item of the "Do testing" menu
+
+  // Turn flow.
+  void RollDice();
+  void DieClick(int die);
+  void FieldClick(int field, MouseButton button, bool ctrlOnly);
+  void WriteField(int field, bool evaluate);
+  void AnnounceField(int field);
+  void EvaluateField(int field);
+
+  // Presentation state.
+  void ShowSheet(int player);
+  void DrawSheet(int player);
+  void UpdateHotList();
+  void ShowDice();
+
+  // Drawing and sound requests that the test mode silences.
+  void PaintField(int field, std::uint32_t rgb);
+  void PlaySound(int sound);
+  void Beep() { view_->Beep(); }
+
+ private:
+  GameState s_;
+  GameView* view_;
+  ComputerPlayer* computer_;
+  DiceSource* dice_;
+
+  bool RollLoopGoesOn() const;
+};
+
+}  // namespace zokdorv

@@ -1,0 +1,50 @@
+// The small interface through which the core speaks to the outside: window, simulator or test.
+#pragma once
+
+#include <cstdint>
+
+namespace zokdorv {
+
+// Messages the core asks the outside to show; the texts live with the interface texts.
+enum class Notice {
+  ViewCurrentPlayerFirst,   // message box: the shown sheet is not the current player's
+  OnlyServerStartsNewGame,  // chat line on a client of direct play
+  CannotStartNewGameNow,    // chat line while a network game forbids it
+};
+
+class GameView {
+ public:
+  virtual ~GameView() = default;
+
+  // ShowSheet(p): the caption under the sheet follows, then SheetDrawn(p).
+  virtual void SheetShown(int /*player*/) {}
+  // DrawSheet(p) updated the state of p's sheet, sums and total.
+  virtual void SheetDrawn(int /*player*/) {}
+  virtual void HotListUpdated() {}
+  virtual void DiceShown() {}
+  virtual void DieChanged(int /*die*/) {}
+  virtual void FieldPainted(int /*field*/, std::uint32_t /*rgb*/) {}
+  virtual void PlaySound(int /*sound*/) {}
+  virtual void Beep() {}
+  virtual void ShowNotice(Notice /*notice*/) {}
+  // Controls, captions or panels changed as a whole (reset, definition phase, start, game over).
+  virtual void ControlsChanged() {}
+  // The roll button's visibility after a human's write in a networked game (the roll offer rule).
+  virtual void OfferRollAfterWrite() {}
+
+  // Network: the core sends, the network layer interprets.
+  virtual void SendRollMessage() {}
+  virtual void SendWriteMessage(int /*field*/) {}
+  virtual void SendNewGameMessage() {}
+
+  // Events for traces and bookkeeping.
+  virtual void FieldAnnounced(int /*player*/, int /*field*/) {}
+  virtual void FieldStored(int /*player*/, int /*throwNumber*/, int /*field*/, int /*value*/) {}
+  // The last field was written. recordStatistics: a full table; recordBestResults: also no test run since New Game.
+  virtual void GameEnded(bool /*recordStatistics*/, bool /*recordBestResults*/) {}
+
+  // Lets pending window events run; nothing headless.
+  virtual void PumpEvents() {}
+};
+
+}  // namespace zokdorv
