@@ -1,0 +1,62 @@
+// The interface texts of the main and satellite windows, English and Croatian side by side.
+#pragma once
+
+#include <QString>
+
+namespace zokdorv {
+
+enum class TextId : int {
+  // Menu captions, in menu order.
+  MenuGame, NewGame, NetworkPlay, GameServer, GsAutomatic, GsCreate, GsJoin, GsDisconnect,
+  SendInEnglish, SendInCroatian, ShowSatellite, BestOfPeople, BestOfComputer, FindExternalIp,
+  HomePage, DoTesting, Rounds25, Rounds50, Rounds100, Rounds250, Rounds500, Rounds1000,
+  Rounds5000, Rounds10000, Rounds25000, Rounds50000, ReloadConfiguration, SaveConfiguration,
+  MenuView, CurrentPlayer, MenuOptions, NumberOfPlayers, DorvType, ComputerAutoThrow,
+  ComputerAutoNext, MenuLanguage, LanguageEnglish, LanguageCroatian, MenuSkin, Skin1, Skin2,
+  BoldFonts, Sound, TryUpnp, DisableStatistics, ShowIpInChat, MenuStatistics, Variant53,
+  Variant54, Variant62, Variant63, MenuHelp, SetAsFirst, SetAsSecond, SetAsThird, SetAsFourth,
+  SetAsFifth, Disconnect,
+  // Panel texts.
+  LobbyHint, NetworkHint, PlayingOrder, ExternalIp, InternalIp, OtherIps, ThisIsServer,
+  YourName, DefinePort, Automatically, ServerOrClient, ServerAddressAndPort, Address,
+  PlayersFrame, WaitOnGameServer, Send,
+  // Sheet row and sum labels (Ones..Dorv, then Sum 1..Sum 4) and their tooltips.
+  RowOnes, RowTwos, RowThrees, RowFours, RowFives, RowSixes, RowMin, RowMax, RowTriple, RowFull,
+  RowStraight, RowPoker, RowDorv, Sum1, Sum2, Sum3, Sum4,
+  TipOnes, TipTwos, TipThrees, TipFours, TipFives, TipSixes, TipMin, TipMax, TipTriple, TipFull,
+  TipStraight, TipPoker, TipDorv, TipSum1, TipSum2, TipSum3, TipSum4,
+  TipDown, TipUp, TipFree, TipAnnounce, TipExternalIp,
+  // Captions that the game sets by state.
+  ChatPlaceholder, ForStart, RollTheDices, NetworkPlayCaption, HotList, GameOver, DefineTable,
+  PlayCaption, Testing, TestingMax, TestingTitle, TestingOver, RoundCaption, ThrowCaption,
+  ViewCurrentPlayerFirst, OnlyServerStartsNewGame, CannotStartNewGameNow, SatelliteView,
+  SatelliteCaption, PreviousPlayer, Ok,
+  DefaultName1, DefaultName2, DefaultName3, DefaultName4, DefaultName5,
+  HelpText,
+  Count
+};
+
+inline constexpr int kTextCount = static_cast<int>(TextId::Count);
+
+// The wording of a text in the chosen language.
+QString Text(TextId id, bool english);
+
+// Offsets into the families above, so that tables of controls can be walked by index.
+inline TextId Offset(TextId first, int index) {
+  return static_cast<TextId>(static_cast<int>(first) + index);
+}
+// Label i of the sheet: 0..12 rows Ones..Dorv, 13..16 Sum 1..Sum 4.
+inline TextId SheetLabel(int i) { return Offset(TextId::RowOnes, i); }
+inline TextId SheetLabelTip(int i) { return Offset(TextId::TipOnes, i); }
+inline TextId ColumnTip(int column) { return Offset(TextId::TipDown, column); }
+inline TextId VariantCaption(int variant) { return Offset(TextId::Variant53, variant); }
+inline TextId TestRoundsCaption(int k) { return Offset(TextId::Rounds25, k); }
+inline TextId DefaultName(int slot) { return Offset(TextId::DefaultName1, slot - 1); }
+
+// Games of each "Do testing" item.
+inline constexpr int kTestRounds[10] = {25, 50, 100, 250, 500, 1000, 5000, 10000, 25000, 50000};
+
+// True when the English name of a locale's language selects the Croatian interface.
+bool LanguageNameSelectsCroatian(const QString& englishLanguageName);
+
+}  // namespace zokdorv
