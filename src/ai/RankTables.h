@@ -1,0 +1,15 @@
+// The computer's two preference tables over the 52 fields (a lower rank is preferred).
+#pragma once
+
+#include <array>
+
+#include "engine/Fields.h"
+
+namespace zokdorv {
+
+// Rank of every field (by FieldIndex) as a target among fields of equal standing.
+extern const std::array<int, kFields> TargetRank;
+// Rank of every field as the one to give up when nothing fits at the last throw.
+extern const std::array<int, kFields> DiscardRank;
+
+}  // namespace zokdorv

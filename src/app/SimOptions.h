@@ -1,0 +1,40 @@
+// Command line of the headless simulator: parsing and the help text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zokdorv {
+
+struct SimOptions {
+  int Variant = 0;  // GameVariantIndex 0..3
+  long long Games = 0;
+  int Players = 1;
+  std::optional<std::uint64_t> Seed;
+  std::string DiceFile;
+  std::vector<int> RowsOff;
+  std::vector<int> ColumnsOff;
+  bool Trace = false;
+  int Threads = 1;
+  bool Json = false;
+  bool Help = false;
+};
+
+struct SimParse {
+  std::optional<SimOptions> Options;
+  std::string Error;  // set when Options is empty
+};
+
+SimParse ParseSimOptions(const std::vector<std::string>& args);
+const char* SimHelpText();
+
+// Reads a dice script: integers 1..6 separated by any white space. Empty Error on success.
+struct DiceScript {
+  std::vector<int> Faces;
+  std::string Error;
+};
+DiceScript ParseDiceScript(const std::string& text);
+
+}  // namespace zokdorv

@@ -1,0 +1,284 @@
+// The course of a game: starting, rolling, holding, announcing, writing and the end of the game.
+#include "engine/Evaluation.h"
+#include "engine/Game.h"
+
+namespace zokdorv {
+
+void Game::StartGame() {
+  s_.TestModeActive = false;
+  if (s_.RoundsToPlay > 1 && computer_) {
+    computer_->RunTestMode(*this);
+    return;
+  }
+  std::array<char, kPlayerSlots> types{};
+  for (int p = 1; p <= s_.PlayerCount; ++p) types[p - 1] = s_.Type(p);
+
+  ControlState& c = s_.Controls;
+  c.ViewMenusEnabled = true;
+  c.RollButtonVisible = true;
+  c.DiceVisible = true;
+  c.StatisticsMenuEnabled = false;
+  s_.TableEditable = false;
+  c.ReloadConfigEnabled = false;
+  c.BestResultsEnabled = false;
+  c.PlayersFrameVisible = false;
+  c.PlayerCountMenuEnabled = false;
+  c.UpnpMenuEnabled = false;
+  c.HotListVisible = true;
+  c.DorvTypeMenuEnabled = false;
+  c.TestingMenuEnabled = false;
+  ResetGame();
+  c.DiceVisible = true;
+  s_.CurrentPlayer = s_.PlayerCount;
+  view_->ControlsChanged();
+  RollDice();
+  if (!s_.TestModeActive || s_.GameOver) UpdateHotList();
+  c.SheetEnabled = true;
+  view_->PumpEvents();
+  for (int p = 1; p <= s_.PlayerCount; ++p)
+    if (types[p - 1] == 'H' || types[p - 1] == 'C') s_.Players[p - 1].Type = types[p - 1];
+  view_->ControlsChanged();
+}
+
+bool Game::RollLoopGoesOn() const {
+  if (s_.NewGameRequested || s_.AbortWaitFlag || s_.ClosingFlag || s_.GameOver) return false;
+  if (s_.Type(s_.CurrentPlayer) != 'C') return false;
+  const bool autoNext = s_.ComputerAutoNext && (!s_.Network.NetworkPlay || s_.Network.ConnectedCount == 1);
+  const bool autoThrow = !s_.TurnWritten && s_.ThrowNumber < s_.ThrowsPerTurn && s_.ComputerAutoThrow;
+  return s_.TestModeActive || autoNext || autoThrow;
+}
+
+void Game::RollDice() {
+  ControlState& c = s_.Controls;
+  s_.GameStarted = true;
+  CountActiveRows();
+  if (s_.ActiveFieldCount() == 0) {
+    Beep();
+    return;
+  }
+  c.LanguageMenuEnabled = false;
+  s_.NewGameRequested = false;
+  if (c.PlayerCountMenuEnabled) {
+    StartGame();
+    return;
+  }
+  c.StatisticsMenuEnabled = false;
+  if (c.PlayersFrameVisible) {
+    c.ViewMenusEnabled = true;
+    c.PlayersFrameVisible = false;
+    c.HotListVisible = true;
+    view_->ControlsChanged();
+  }
+  c.RollButtonEnabled = false;
+  if (s_.ClosingFlag || s_.AbortWaitFlag) return;
+  if (s_.Type(s_.CurrentPlayer) == 'H' && !s_.TurnWritten && s_.ThrowNumber == s_.ThrowsPerTurn) {
+    Beep();
+    c.RollButtonEnabled = true;
+    return;
+  }
+  do {
+    s_.ThrowNumber = s_.ThrowNumber % s_.ThrowsPerTurn + 1;
+    if (s_.TurnWritten || s_.ThrowNumber == 1) {
+      s_.TurnWritten = false;
+      s_.ThrowNumber = 1;
+      s_.AnnouncedField = kNoField;
+      s_.ComputerTarget = kNoField;
+      s_.CurrentPlayer = s_.CurrentPlayer % s_.PlayerCount + 1;
+    }
+    c.SheetEnabled = true;
+    if (s_.ThrowNumber == 1) RefreshTable();
+    if (s_.AnnouncedField != kNoField) PaintField(s_.AnnouncedField, kColourAnnounced);
+    if (dice_) {
+      dice_->BeginThrow();
+      for (int i = 0; i <= s_.LastDieIndex; ++i) {
+        if (s_.ThrowNumber == 1) s_.Held[i] = 0;
+        if (!s_.Held[i]) s_.Dice[i] = dice_->ThrowDie();
+      }
+    }
+    if (!s_.TestModeActive || s_.GameOver) ShowDice();
+    PlaySound(kSoundDiceThrown);
+    if (s_.ShownPlayer != s_.CurrentPlayer && s_.RoundsToPlay == 1) ShowSheet(s_.CurrentPlayer);
+    if (s_.Type(s_.CurrentPlayer) == 'C' && computer_) computer_->Decide(*this);
+    view_->PumpEvents();
+    if (s_.Network.Networked()) view_->SendRollMessage();
+  } while (RollLoopGoesOn());
+  c.RollButtonEnabled = true;
+  if (s_.GameOver) c.RollButtonVisible = false;
+  view_->ControlsChanged();
+}
+
+void Game::DieClick(int die) {
+  if (die < 0 || die > s_.LastDieIndex || s_.ThrowNumber == 0 || s_.Type(s_.CurrentPlayer) == 'C' ||
+      s_.TurnWritten || !s_.Controls.RollButtonVisible) {
+    Beep();
+    return;
+  }
+  s_.Held[die] = static_cast<std::uint8_t>(1 - s_.Held[die]);
+  PlaySound(kSoundDieHeld);
+  view_->DieChanged(die);
+}
+
+void Game::FieldClick(int field, MouseButton button, bool ctrlOnly) {
+  if (!IsField(field) || s_.RoundsToPlay >= 2 || !s_.GameStarted) {
+    Beep();
+    return;
+  }
+  const int p = s_.CurrentPlayer;
+  if (s_.Type(p) == 'C') {
+    Beep();
+    return;
+  }
+  if (s_.ShownPlayer != p) {
+    view_->ShowNotice(Notice::ViewCurrentPlayerFirst);
+    return;
+  }
+  const ScoreSheet& sheet = s_.Sheet(p);
+  if (s_.TurnWritten || !sheet.FieldOpen[field] || sheet.FieldWritten[field]) {
+    Beep();
+    return;
+  }
+  const int column = ColumnOf(field), row = RowOf(field);
+  if (column == kAnnounce && s_.ThrowNumber == 1 && button == MouseButton::Right) {
+    if (s_.AnnouncedField == kNoField) {
+      s_.AnnouncedField = field;
+      PaintField(field, kColourAnnounced);
+    } else if (s_.AnnouncedField == field) {
+      s_.AnnouncedField = kNoField;
+      PaintField(field, kColourOpen);
+    }
+    PlaySound(kSoundAnnounce);
+    return;
+  }
+  if (button == MouseButton::Right) {
+    Beep();
+    return;
+  }
+  if (ctrlOnly) {
+    if (s_.AnnouncedField != kNoField && s_.AnnouncedField != field) {
+      Beep();
+      return;
+    }
+    s_.EvalValue = 0;
+    s_.EvalGo = true;
+  } else {
+    EvaluateField(field);
+  }
+  if (!s_.EvalGo && s_.EvalValue == 0) {
+    Beep();
+    return;
+  }
+  if (column != kAnnounce && !ctrlOnly) {
+    // Poor entries a careless click would waste.
+    if ((row == kMax && s_.EvalValue < 16) || (row == kMin && s_.EvalValue > 15) ||
+        (row == kOnes && s_.EvalValue < 2)) {
+      Beep();
+      return;
+    }
+  }
+  if (s_.EvalValue == 0 && !ctrlOnly && row == kOnes) {
+    Beep();
+    return;
+  }
+  s_.Controls.RollButtonEnabled = false;
+  WriteField(field, true);
+  if (s_.Network.Networked()) view_->SendWriteMessage(field);
+  if (s_.GameOver)
+    s_.Controls.RollButtonVisible = false;
+  else if (s_.Network.Networked())
+    view_->OfferRollAfterWrite();
+  else
+    s_.Controls.RollButtonVisible = true;
+  s_.Controls.RollButtonEnabled = true;
+  view_->ControlsChanged();
+}
+
+void Game::WriteField(int field, bool evaluate) {
+  if (s_.Network.NetworkPanelShown || !IsField(field)) return;
+  if (evaluate) EvaluateField(field);
+  const int p = s_.CurrentPlayer;
+  ScoreSheet& sheet = s_.Sheet(p);
+  sheet.FieldWritten[field] = true;
+  sheet.FieldOpen[field] = false;
+  sheet.FieldValues[field] = s_.EvalValue;
+  view_->FieldStored(p, s_.ThrowNumber, field, s_.EvalValue);
+  RefreshTable();
+  PaintField(field, kColourJustWritten);
+  PlaySound(kSoundWritten);
+  s_.TurnWritten = true;
+  ++s_.FieldsWritten;
+
+  if (s_.Type(p) == 'C') {
+    if (s_.EvalValue != 0) {
+      if (computer_) computer_->Hold(*this, field);
+      const int row = RowOf(field);
+      if (row == kMin || row == kMax)
+        for (int i = 0; i <= s_.LastDieIndex; ++i) s_.Held[i] = 1;
+    } else {
+      s_.Held.fill(0);
+    }
+    if (!s_.TestModeActive || s_.GameOver) ShowDice();
+  }
+
+  if (s_.FieldsWritten == s_.ActiveFieldCount() * s_.PlayerCount) {
+    ControlState& c = s_.Controls;
+    c.SheetEnabled = false;
+    c.DiceBoardEnabled = false;
+    c.RollButtonVisible = false;
+    s_.GameOver = true;
+    PlaySound(kSoundGameOver);
+    const bool full = s_.FullTable();
+    if (!s_.TestModeActive) c.StatisticsMenuEnabled = true;
+    view_->GameEnded(full, full && !s_.TestRunSinceNewGame);
+    view_->ControlsChanged();
+  }
+}
+
+void Game::AnnounceField(int field) {
+  if (!IsField(field) || ColumnOf(field) != kAnnounce || s_.ThrowNumber != 1 || s_.TestModeActive) return;
+  PaintField(field, kColourOpen);
+  PlaySound(kSoundAnnounce);
+  s_.AnnouncedField = field;
+}
+
+void Game::ShowSheet(int player) {
+  if (player < 1 || player > kPlayerSlots) return;
+  view_->SheetShown(player);
+  DrawSheet(player);
+}
+
+void Game::DrawSheet(int player) {
+  if (player < 1 || player > kPlayerSlots) return;
+  s_.ShownPlayer = player;
+  ScoreSheet& sheet = s_.Sheet(player);
+  for (int f = 0; f < kFields; ++f)
+    if (sheet.FieldWritten[f]) sheet.FieldOpen[f] = false;
+  const SheetSums sums = ComputeSums(sheet);
+  s_.ShownSums = sums.Sums;
+  s_.PlayerTotal[player - 1] = sums.Total;
+  if (!s_.TestModeActive || s_.TestDrawNow) view_->SheetDrawn(player);
+  s_.RowLabelsWhite = false;
+  if (!s_.TestModeActive || s_.GameOver) UpdateHotList();
+}
+
+void Game::UpdateHotList() {
+  if (s_.RoundsToPlay > 1) return;
+  std::array<int, kPlayerSlots> rows{};
+  for (int i = 0; i < s_.PlayerCount; ++i) rows[i] = i + 1;
+  auto total = [&](int slot) { return s_.PlayerTotal[slot - 1]; };
+  // An exchange sort: players with equal totals keep the order in which the exchanges leave them.
+  for (int i = 0; i + 1 < s_.PlayerCount; ++i)
+    for (int j = i + 1; j < s_.PlayerCount; ++j)
+      if (total(rows[j]) > total(rows[i])) std::swap(rows[i], rows[j]);
+  s_.HotList = rows;
+  s_.IsLeader.fill(0);
+  for (int i = 1; i <= s_.PlayerCount; ++i) s_.IsLeader[i - 1] = total(i) == total(rows[0]) ? 1 : 0;
+  view_->HotListUpdated();
+}
+
+void Game::ShowDice() {
+  if (s_.RoundsToPlay > 1) return;
+  s_.Controls.DiceVisible = true;
+  view_->DiceShown();
+}
+
+}  // namespace zokdorv
