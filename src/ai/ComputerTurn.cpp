@@ -140,23 +140,31 @@ void ComputerTurn::Decide(Game& game) {
     s.FieldEvalGo[f] = s.EvalGo;
     s.FieldEvalValue[f] = s.EvalValue;
   };
-  for (int f = 0; f < kFirstAnnounceField; ++f) judge(f);
+  // Fields that are written or not open keep the reset judgement, which is what evaluating them
+  // would give; only candidates are evaluated.
+  for (int f = 0; f < kFirstAnnounceField; ++f)
+    if (Candidate(sheet, f)) judge(f);
   if (t == 1) {
     // Each announce field is judged as if it were announced.
     const int saved = s.AnnouncedField;
     for (int f = kFirstAnnounceField; f < kFields; ++f) {
+      if (!Candidate(sheet, f)) continue;
       s.AnnouncedField = f;
       judge(f);
     }
     s.AnnouncedField = saved;
   }
 
-  // The candidate with the lowest TargetRank among those that pass `keep`.
+  // The candidates in order of TargetRank, best first: every "smallest rank" pass takes the
+  // first one that qualifies.
+  std::array<int, kFields> ranked;
+  int candidates = 0;
+  for (int f : FieldsByTargetRank)
+    if (Candidate(sheet, f)) ranked[candidates++] = f;
   auto smallestRank = [&](auto keep) {
-    int found = kNoField;
-    for (int f = 0; f < kFields; ++f)
-      if (Candidate(sheet, f) && keep(f) && (found == kNoField || TargetRank[f] < TargetRank[found])) found = f;
-    return found;
+    for (int i = 0; i < candidates; ++i)
+      if (keep(ranked[i])) return ranked[i];
+    return kNoField;
   };
   auto code = [&](int f) { return s.FieldEvalCode[f]; };
   auto go = [&](int f) { return s.FieldEvalGo[f]; };
@@ -189,10 +197,7 @@ void ComputerTurn::Decide(Game& game) {
       });
     });
   }
-  if (target == kNoField && t == 1) {
-    for (int f = 0; f < kFields; ++f)
-      if (Candidate(sheet, f) && (target == kNoField || TargetRank[f] > TargetRank[target])) target = f;
-  }
+  if (target == kNoField && t == 1 && candidates > 0) target = ranked[candidates - 1];
   bool found = target != kNoField;
   if (found) s.ComputerTarget = target;
 

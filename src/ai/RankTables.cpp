@@ -22,9 +22,16 @@ constexpr std::array<int, kFields> ByField(const int (&byRow)[kRows][kColumns]) 
     for (int c = 0; c < kColumns; ++c) out[FieldIndex(c, r)] = byRow[r][c];
   return out;
 }
+constexpr std::array<int, kFields> Ordered(const std::array<int, kFields>& rank) {
+  std::array<int, kFields> out{};
+  for (int f = 0; f < kFields; ++f)
+    if (rank[f] >= 1 && rank[f] <= kFields) out[rank[f] - 1] = f;
+  return out;
+}
 }  // namespace
 
 const std::array<int, kFields> TargetRank = ByField(kTargetByRow);
 const std::array<int, kFields> DiscardRank = ByField(kDiscardByRow);
+const std::array<int, kFields> FieldsByTargetRank = Ordered(ByField(kTargetByRow));
 
 }  // namespace zokdorv

@@ -11,5 +11,7 @@ namespace zokdorv {
 extern const std::array<int, kFields> TargetRank;
 // Rank of every field as the one to give up when nothing fits at the last throw.
 extern const std::array<int, kFields> DiscardRank;
+// The 52 fields ordered by TargetRank, lowest rank first.
+extern const std::array<int, kFields> FieldsByTargetRank;
 
 }  // namespace zokdorv

@@ -85,26 +85,49 @@ void Game::CountActiveRows() {
   s_.ActiveRowCount = n;
 }
 
+namespace {
+void ComputeOpenFieldsOf(ScoreSheet& sheet, const GameState& s) {
+  sheet.FieldOpen.fill(false);
+  for (int r = 0; r < kRows; ++r) {
+    if (s.RowState[r] != 0) continue;
+    if (s.ColumnActive[kFree]) sheet.FieldOpen[FieldIndex(kFree, r)] = true;
+    if (s.ColumnActive[kAnnounce]) sheet.FieldOpen[FieldIndex(kAnnounce, r)] = true;
+  }
+  for (int r = 0; r < kRows; ++r) {
+    if (s.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kDown, r)]) continue;
+    if (s.ColumnActive[kDown]) sheet.FieldOpen[FieldIndex(kDown, r)] = true;
+    break;
+  }
+  for (int r = kRows - 1; r >= 0; --r) {
+    if (s.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kUp, r)]) continue;
+    if (s.ColumnActive[kUp]) sheet.FieldOpen[FieldIndex(kUp, r)] = true;
+    break;
+  }
+  for (int f = 0; f < kFields; ++f)
+    if (sheet.FieldWritten[f]) sheet.FieldOpen[f] = false;
+}
+
+bool NothingWritten(const ScoreSheet& sheet) {
+  for (bool written : sheet.FieldWritten)
+    if (written) return false;
+  return true;
+}
+}  // namespace
+
 void Game::ComputeOpenFields() {
+  // Sheets without a written field all open alike: compute that pattern once.
+  bool haveBlank = false;
+  ScoreSheet blank;
   for (ScoreSheet& sheet : s_.Sheets) {
-    sheet.FieldOpen.fill(false);
-    for (int r = 0; r < kRows; ++r) {
-      if (s_.RowState[r] != 0) continue;
-      if (s_.ColumnActive[kFree]) sheet.FieldOpen[FieldIndex(kFree, r)] = true;
-      if (s_.ColumnActive[kAnnounce]) sheet.FieldOpen[FieldIndex(kAnnounce, r)] = true;
+    if (!NothingWritten(sheet)) {
+      ComputeOpenFieldsOf(sheet, s_);
+      continue;
     }
-    for (int r = 0; r < kRows; ++r) {
-      if (s_.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kDown, r)]) continue;
-      if (s_.ColumnActive[kDown]) sheet.FieldOpen[FieldIndex(kDown, r)] = true;
-      break;
+    if (!haveBlank) {
+      ComputeOpenFieldsOf(blank, s_);
+      haveBlank = true;
     }
-    for (int r = kRows - 1; r >= 0; --r) {
-      if (s_.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kUp, r)]) continue;
-      if (s_.ColumnActive[kUp]) sheet.FieldOpen[FieldIndex(kUp, r)] = true;
-      break;
-    }
-    for (int f = 0; f < kFields; ++f)
-      if (sheet.FieldWritten[f]) sheet.FieldOpen[f] = false;
+    sheet.FieldOpen = blank.FieldOpen;
   }
 }
 
