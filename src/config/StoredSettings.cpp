@@ -1,0 +1,31 @@
+#include "config/StoredSettings.h"
+
+#include "config/TextFile.h"
+
+namespace zokdorv {
+
+namespace {
+constexpr char kOrganisation[] = "Brellisoft";
+constexpr char kApplication[] = "Zok Dorv";
+constexpr char kWenKey[] = "Settings/Wen";
+}  // namespace
+
+std::unique_ptr<QSettings> OpenStoredSettings() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     QLatin1String(kOrganisation), QLatin1String(kApplication));
+}
+
+int ReadWen(QSettings& store) {
+  const QVariant value = store.value(QLatin1String(kWenKey));
+  if (!value.isValid()) return kDefaultWen;
+  // The value indexes the search targets, so anything else reads as the first one.
+  return static_cast<int>(ParseInteger(value.toString(), 0, kWenCount - 1).value_or(0));
+}
+
+void WriteWen(QSettings& store, int wen) {
+  if (wen < 0 || wen >= kWenCount) return;
+  store.setValue(QLatin1String(kWenKey), QString::number(wen));
+  store.sync();
+}
+
+}  // namespace zokdorv
