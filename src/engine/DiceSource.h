@@ -65,6 +65,7 @@ class ScriptedDiceSource : public DiceSource {
  public:
   explicit ScriptedDiceSource(std::vector<int> faces) : faces_(std::move(faces)) {}
   int ThrowDie() override;
+  void Append(const std::vector<int>& faces) { faces_.insert(faces_.end(), faces.begin(), faces.end()); }
   std::size_t Remaining() const { return faces_.size() - next_; }
 
  private:
