@@ -1,0 +1,81 @@
+// Layout of the chat column and bottom bar, and the placeholder rules of the input box.
+#include "ui/ChatArea.h"
+
+#include <QEvent>
+#include <QFrame>
+
+#include "config/Texts.h"
+#include "ui/UiGeometry.h"
+
+namespace zokdorv::ui {
+namespace {
+using G = Geometry;
+
+void Fill(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Base, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+}  // namespace
+
+ChatArea::ChatArea(QWidget* client) : QObject(client) {
+  chat_ = new QPlainTextEdit(client);
+  chat_->setObjectName(QStringLiteral("chatText"));
+  chat_->setGeometry(G::kChatColumn);
+  chat_->setReadOnly(true);
+  chat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  chat_->setFont(SheetFont());
+  Fill(chat_, Colours::kChatColumn);
+
+  bar_ = new QWidget(client);
+  bar_->setObjectName(QStringLiteral("bottomBar"));
+  bar_->setGeometry(G::kBottomBar);
+  Fill(bar_, Colours::kBottomBar);
+
+  auto* inputFrame = new QFrame(bar_);
+  inputFrame->setFrameShape(QFrame::Panel);
+  inputFrame->setFrameShadow(QFrame::Sunken);
+  inputFrame->setGeometry(G::kChatInput);
+  input_ = new QLineEdit(inputFrame);
+  input_->setObjectName(QStringLiteral("chatInput"));
+  input_->setGeometry(inputFrame->rect().adjusted(2, 2, -2, -2));
+  input_->setText(Text(TextId::ChatPlaceholder, true));
+  input_->installEventFilter(this);
+
+  send_ = new QPushButton(bar_);
+  send_->setObjectName(QStringLiteral("sendButton"));
+  send_->setGeometry(G::kSendButton);
+  send_->setFont(SheetFont(true));
+
+  status_ = new QLabel(bar_);
+  status_->setObjectName(QStringLiteral("statusLabel"));
+  status_->setGeometry(G::kStatusLabel);
+  status_->setAlignment(Qt::AlignCenter);
+  QPalette palette = status_->palette();
+  palette.setColor(QPalette::WindowText, Colours::kStatusText);
+  status_->setPalette(palette);
+}
+
+void ChatArea::ApplyLanguage(bool english) {
+  const QString wanted = Text(TextId::ChatPlaceholder, english);
+  const QString other = Text(TextId::ChatPlaceholder, !english);
+  if (input_->text() == other) input_->setText(wanted);
+  send_->setText(Text(TextId::Send, english));
+}
+
+void ChatArea::AppendLine(const QString& line) { chat_->appendPlainText(line); }
+
+bool ChatArea::eventFilter(QObject* watched, QEvent* event) {
+  // The first focus empties the box while it still holds the placeholder; later focus keeps it.
+  if (watched == input_ && event->type() == QEvent::FocusIn && !inputFocusedOnce_) {
+    inputFocusedOnce_ = true;
+    if (input_->text() == Text(TextId::ChatPlaceholder, true) ||
+        input_->text() == Text(TextId::ChatPlaceholder, false))
+      input_->clear();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zokdorv::ui

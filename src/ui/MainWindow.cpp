@@ -1,0 +1,295 @@
+// Building the main window and routing its clicks and menu commands to the game.
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLocale>
+#include <QScreen>
+#include <QSettings>
+#include <QUrl>
+#include <cmath>
+
+#include "config/Texts.h"
+#include "ui/Pictures.h"
+#include "ui/UiGeometry.h"
+
+namespace zokdorv::ui {
+
+MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      view_(parts_, sound_),
+      computer_(&view_),
+      game_(nullptr, &computer_, &dice_) {  // the view joins once the widgets exist
+  pictures::EnsureEmbeddedAssets();
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Zok Dorv (Net+) v15.02"));
+  setWindowIcon(pictures::ProgramIcon());
+  setCursor(pictures::Pointer());
+
+  BuildAreas();
+  parts_.menus.Build(menuBar());
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  view_.SetGame(&game_);
+  game_.SetView(&view_);
+
+  // Start-up: skin and variant, language and names from the locale, compact layout, definition phase.
+  parts_.board->ApplySkin(0);
+  game_.SetDiceOption(0);
+  game_.SetExtraThrowOption(1);
+  ChooseStartLanguage(localeLanguageName);
+  view_.ApplyInterfaceTexts();
+  SetLayout(false);
+  game_.EnterDefinitionPhase();
+  ConnectCommands();
+  installEventFilter(this);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    adjustSize();
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+}
+
+MainWindow::~MainWindow() {
+  removeEventFilter(this);
+  game_.SetView(nullptr);
+  computer_.SetTestRunObserver(nullptr);
+  delete parts_.satellite.data();
+}
+
+void MainWindow::BuildAreas() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  QPalette palette = client->palette();
+  palette.setColor(QPalette::Window, Colours::kWindow);
+  client->setPalette(palette);
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+  parts_.client = client;
+
+  parts_.sheet = new SheetWidget(Geometry::kSheetPanel.size(), Colours::kSheetGradient, Colours::kSheetTotal, client);
+  parts_.sheet->setObjectName(QStringLiteral("sheetPanel"));
+  parts_.sheet->move(Geometry::kSheetPanel.topLeft());
+  parts_.board = new DiceBoard(client);
+  parts_.hotList = new HotListPanel(client);
+  parts_.players = new PlayersFrame(client);
+  parts_.chat = new ChatArea(client);
+  parts_.help = new HelpPanel(client);
+  parts_.help->raise();
+}
+
+void MainWindow::ChooseStartLanguage(const QString& localeLanguageName) {
+  const QString name =
+      localeLanguageName.isEmpty() ? QLocale::languageToString(QLocale::system().language()) : localeLanguageName;
+  const bool english = !LanguageNameSelectsCroatian(name);
+  parts_.menus.languages[0]->setChecked(english);
+  parts_.menus.languages[1]->setChecked(!english);
+  std::array<std::string, kPlayerSlots> names;
+  for (int slot = 1; slot <= kPlayerSlots; ++slot) {
+    const QString text = Text(DefaultName(slot), english);
+    parts_.players->SetName(slot, text);
+    names[slot - 1] = text.toStdString();
+  }
+  game_.SetPlayerNames(names);
+  GameState& s = game_.State();
+  s.Players[0].Type = 'C';
+  for (int i = 1; i < kPlayerSlots; ++i) s.Players[i].Type = 'H';
+  parts_.chat->Input()->setText(Text(TextId::ChatPlaceholder, true));
+}
+
+void MainWindow::ConnectCommands() {
+  MainMenus& m = parts_.menus;
+  GameState& s = game_.State();
+
+  connect(parts_.sheet, &SheetWidget::fieldClicked, this, &MainWindow::FieldClicked);
+  connect(parts_.sheet, &SheetWidget::rowLabelClicked, this, [this](int label) { game_.RowLabelClick(label); });
+  connect(parts_.sheet, &SheetWidget::columnIconClicked, this, [this](int column) { game_.ColumnHeaderClick(column); });
+  connect(parts_.board, &DiceBoard::dieClicked, this, [this](int die) { game_.DieClick(die); });
+  connect(parts_.board, &DiceBoard::rollClicked, this, [this] { game_.RollDice(); });
+  connect(parts_.players, &PlayersFrame::typeClicked, this, [this](int slot) { game_.TogglePlayerType(slot); });
+  connect(parts_.players, &PlayersFrame::nameEdited, this, [this](int slot, const QString& name) {
+    game_.State().Players[slot - 1].Name = name.left(kNameLength).toStdString();
+    view_.FillViewMenus();
+  });
+  connect(parts_.help->OkButton(), &QPushButton::clicked, this, [this] {
+    game_.State().Controls.HelpPanelVisible = false;
+    view_.SyncControls();
+  });
+
+  connect(m.newGame, &QAction::triggered, this, [this] { game_.NewGameCommand(); });
+  connect(m.showSatellite, &QAction::triggered, this, &MainWindow::ShowSatelliteCommand);
+  connect(m.homePage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomePageAddress())); });
+  for (int k = 0; k < 10; ++k)
+    connect(m.testRounds[k], &QAction::triggered, this, [this, k] { ChooseTestRounds(k); });
+  for (int i = 0; i < kPlayerSlots; ++i)
+    connect(m.viewPlayers[i], &QAction::triggered, this, [this, i] { ViewPlayer(i + 1); });
+  connect(m.viewCurrent, &QAction::triggered, this, [this] { ViewPlayer(0); });
+  for (int i = 0; i < kPlayerSlots; ++i)
+    connect(m.playerCounts[i], &QAction::triggered, this, [this, i] { game_.SelectPlayerCount(i + 1); });
+  for (int v = 0; v < 4; ++v)
+    connect(m.variants[v], &QAction::triggered, this, [this, v] { game_.SelectGameVariant(v); });
+  connect(m.autoThrow, &QAction::triggered, this, [&s](bool on) { s.ComputerAutoThrow = on; });
+  connect(m.autoNext, &QAction::triggered, this, [&s](bool on) { s.ComputerAutoNext = on; });
+  for (int i = 0; i < 2; ++i) {
+    connect(m.languages[i], &QAction::triggered, this, [this, i] { ChooseLanguage(i); });
+    connect(m.skins[i], &QAction::triggered, this, [this, i] { ChooseSkin(i); });
+  }
+  connect(m.boldFonts, &QAction::triggered, this, [this] { ApplyTableFonts(); });
+  connect(m.sound, &QAction::triggered, this, [this](bool on) { sound_.SetEnabled(on); });
+  connect(m.help, &QAction::triggered, this, [this] {
+    game_.State().Controls.HelpPanelVisible = true;
+    view_.SyncControls();
+  });
+}
+
+void MainWindow::FieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (button != Qt::LeftButton && button != Qt::RightButton) return;
+  const bool ctrlOnly = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
+  game_.FieldClick(field, button == Qt::LeftButton ? MouseButton::Left : MouseButton::Right, ctrlOnly);
+}
+
+void MainWindow::ChooseLanguage(int index) {
+  MainMenus& m = parts_.menus;
+  if (index < 0 || index > 1) return;
+  // Exactly one item carries the mark; when the other does not, the chosen one already did.
+  if (!m.languages[1 - index]->isChecked()) {
+    m.languages[index]->setChecked(true);
+    return;
+  }
+  m.languages[index]->setChecked(true);
+  m.languages[1 - index]->setChecked(false);
+  view_.ApplyInterfaceTexts();
+  if (!game_.State().TestRunSinceNewGame) game_.ShowSheet(game_.State().CurrentPlayer);
+}
+
+void MainWindow::ChooseSkin(int index) {
+  MainMenus& m = parts_.menus;
+  if (index < 0 || index > 1) return;
+  const bool alreadyTicked = !m.skins[1 - index]->isChecked();
+  m.skins[index]->setChecked(true);
+  m.skins[1 - index]->setChecked(false);
+  if (!alreadyTicked) parts_.board->ApplySkin(index);
+}
+
+void MainWindow::ApplyTableFonts() {
+  parts_.sheet->ApplyBold(parts_.Bold());
+  if (parts_.SatelliteVisible()) parts_.satellite->Sheet()->ApplyBold(parts_.Bold());
+}
+
+void MainWindow::ChooseTestRounds(int item) {
+  if (item < 0 || item >= 10) return;
+  for (int k = 0; k < 10; ++k) parts_.menus.testRounds[k]->setChecked(k == item);
+  game_.StartTestRun(kTestRounds[item]);
+}
+
+void MainWindow::ViewPlayer(int item) {
+  GameState& s = game_.State();
+  if (s.Controls.PlayerCountMenuEnabled) return;
+  if (item >= 1 && item <= kPlayerSlots) {
+    game_.ShowSheet(item);
+  } else {
+    s.Controls.SheetEnabled = true;
+    parts_.sheet->setEnabled(true);
+    game_.ShowSheet(s.CurrentPlayer);
+  }
+}
+
+void MainWindow::ShowSatelliteCommand() {
+  if (parts_.SatelliteVisible()) return;
+  if (!parts_.satellite) {
+    parts_.satellite = new SatelliteWindow(this);
+    connect(parts_.satellite, &SatelliteWindow::viewItemChosen, this, &MainWindow::SatelliteViewChosen);
+  }
+  SatelliteWindow* satellite = parts_.satellite;
+  const GameState& s = game_.State();
+  satellite->FillViewMenu(s);
+  satellite->SetViewMenuEnabled(s.Controls.ViewMenusEnabled);
+  satellite->ForgetPosition();
+  MoveSatellite();
+  satellite->Redraw(s, s.CurrentPlayer, parts_.English(), parts_.Bold());
+  satellite->show();
+  MoveSatellite();
+}
+
+void MainWindow::SatelliteViewChosen(int item) {
+  if (!parts_.satellite || game_.State().Controls.PlayerCountMenuEnabled) return;
+  parts_.satellite->SetCheckedItem(item);
+  view_.RedrawSatellite(game_.State().CurrentPlayer);
+}
+
+void MainWindow::MoveSatellite() {
+  SatelliteWindow* satellite = parts_.satellite;
+  if (!satellite || !satellite->isVisible()) return;
+  const QRect main = frameGeometry();
+  const int outerWidth = satellite->frameGeometry().width();
+  const int panelWidth = satellite->Sheet()->width();
+  const int left = main.left() - outerWidth - int(std::floor((outerWidth - panelWidth) / 2.0));
+  const QPoint target(left, main.top());
+  if (target != satellite->LastPosition() || satellite->frameGeometry().topLeft() != target) satellite->move(target);
+  satellite->SetLastPosition(target);
+}
+
+bool MainWindow::SetLayout(bool wide) {
+  if (isMinimized()) return false;
+  const QSize client = wide ? Geometry::kWideClient : Geometry::kCompactClient;
+  if (parts_.client->size() == client && wide_ == wide) return false;
+  wide_ = wide;
+  parts_.client->setFixedSize(client);
+  adjustSize();
+  MoveSatellite();
+  return true;
+}
+
+void MainWindow::ChooseLayout() {
+  if (isMinimized()) return;
+  const NetworkState& n = game_.State().Network;
+  if (n.NetworkMode == 2 || (n.NetworkPlay && n.ConnectedCount > 1)) {
+    SetLayout(true);
+    return;
+  }
+  if (!n.NetworkPlay) {
+    SetLayout(false);
+    return;
+  }
+  SetLayout(n.ConnectedCount != 1 || !parts_.chat->Status()->text().isEmpty());
+}
+
+QString MainWindow::HomePageAddress() {
+  QSettings settings(QStringLiteral("Brellisoft"), QStringLiteral("ZokDorv"));
+  return settings.value(QLatin1String(kHomePageKey), QLatin1String(kDefaultHomePage)).toString();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this) {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Paint:
+      case QEvent::ScreenChangeInternal:
+        MoveSatellite();
+        break;
+      case QEvent::Resize:
+        MoveSatellite();
+        ChooseLayout();
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  GameState& s = game_.State();
+  s.ClosingFlag = true;
+  s.TestModeActive = false;
+  sound_.StopAll();
+  removeEventFilter(this);
+  if (parts_.satellite) parts_.satellite->close();
+  event->accept();
+}
+
+}  // namespace zokdorv::ui

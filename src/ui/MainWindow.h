@@ -1,0 +1,69 @@
+// The main window: builds the areas and menus, routes clicks and commands to the game, docks the satellite.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "ai/ComputerTurn.h"
+#include "engine/DiceSource.h"
+#include "engine/Game.h"
+#include "ui/SoundPlayer.h"
+#include "ui/WindowParts.h"
+#include "ui/WindowView.h"
+
+namespace zokdorv::ui {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr char kHomePageKey[] = "HomePage";
+  static constexpr char kDefaultHomePage[] = "https://zokdorv.example.org/";
+
+  // `localeLanguageName`: the English name of the user's language; empty takes the system's.
+  explicit MainWindow(const QString& localeLanguageName = QString(), QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  Game& GameCore() { return game_; }
+  WindowParts& Parts() { return parts_; }
+  WindowView& View() { return view_; }
+  SoundPlayer& Sound() { return sound_; }
+  SatelliteWindow* Satellite() const { return parts_.satellite; }
+
+  // SetLayout(wide): the compact or wide client size; true when the size changed.
+  bool SetLayout(bool wide);
+  // ChooseLayout after a resize.
+  void ChooseLayout();
+  // MoveSatellite: docks the satellite at the left edge, level with the top edge.
+  void MoveSatellite();
+  // The address the home-page command opens (a stored setting with a default).
+  static QString HomePageAddress();
+
+  // Menu commands, also reachable from tests.
+  void ShowSatelliteCommand();
+  void ChooseLanguage(int index);
+  void ChooseSkin(int index);
+  void ChooseTestRounds(int item);
+  void ViewPlayer(int item);  // 1..5, 0 "Current player"
+  void SatelliteViewChosen(int item);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildAreas();
+  void ConnectCommands();
+  void ChooseStartLanguage(const QString& localeLanguageName);
+  void ApplyTableFonts();
+  void FieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+  WindowParts parts_;
+  SoundPlayer sound_;
+  WindowView view_;
+  ComputerTurn computer_;
+  ClockDiceSource dice_;
+  Game game_;
+  bool wide_ = false;
+};
+
+}  // namespace zokdorv::ui

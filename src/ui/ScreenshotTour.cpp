@@ -1,0 +1,82 @@
+// The screenshot tour: three players, a few rounds played by the computer, then a human's throw.
+#include "ui/ScreenshotTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+
+#include "engine/DiceSource.h"
+#include "ui/MainWindow.h"
+
+namespace zokdorv::ui {
+namespace {
+
+bool Save(const QPixmap& picture, const QString& path) {
+  const bool ok = picture.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+}  // namespace
+
+bool RunScreenshotTour(const QString& folder) {
+  QDir().mkpath(folder);
+  MainWindow window(QStringLiteral("English"));
+  window.Sound().SetEnabled(false);
+  window.Parts().menus.sound->setChecked(false);
+  SeededDiceSource dice(20260215);
+  Game& game = window.GameCore();
+  game.SetDiceSource(&dice);
+  GameState& s = game.State();
+  window.Parts().menus.playerCounts[2]->trigger();
+  window.Parts().players->NameBox(3)->setText(QStringLiteral("Ana"));
+  s.Players[2].Name = "Ana";
+  s.ComputerAutoThrow = true;
+  window.show();
+  QApplication::processEvents();
+
+  // Everyone plays as the computer for a few rounds; then "You" throws as a human.
+  for (int p = 1; p <= 3; ++p) s.Players[p - 1].Type = 'C';
+  game.RollDice();
+  s.Players[1].Type = 'C';
+  for (int turn = 0; turn < 3 * 9 - 1; ++turn) game.RollDice();
+  s.Players[1].Type = 'H';
+  s.Players[2].Type = 'H';
+  game.RollDice();  // player 1 (the computer) plays its turn
+  game.RollDice();  // "You": first throw
+  game.DieClick(1);
+  game.DieClick(3);
+  game.RollDice();  // second throw, two dice held
+  window.View().FillViewMenus();
+  QApplication::processEvents();
+
+  bool ok = Save(window.grab(), folder + QStringLiteral("/game-skin1.png"));
+  window.ChooseSkin(1);
+  window.Parts().menus.boldFonts->trigger();
+  QApplication::processEvents();
+  ok = Save(window.grab(), folder + QStringLiteral("/game-skin2.png")) && ok;
+
+  window.ChooseSkin(0);
+  window.ShowSatelliteCommand();
+  QApplication::processEvents();
+  SatelliteWindow* satellite = window.Satellite();
+  if (satellite) {
+    const QPixmap left = satellite->grab();
+    const QPixmap right = window.grab();
+    const int gap = window.frameGeometry().left() - satellite->frameGeometry().right() - 1;
+    QPixmap both(left.width() + qMax(0, gap) + right.width(), qMax(left.height(), right.height()));
+    both.fill(QColor(0x30, 0x30, 0x30));
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width() + qMax(0, gap), 0, right);
+    painter.end();
+    ok = Save(both, folder + QStringLiteral("/satellite.png")) && ok;
+  }
+  window.Parts().menus.help->trigger();
+  QApplication::processEvents();
+  ok = Save(window.grab(), folder + QStringLiteral("/help.png")) && ok;
+  window.close();
+  return ok;
+}
+
+}  // namespace zokdorv::ui

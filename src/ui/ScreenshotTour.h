@@ -1,0 +1,12 @@
+// Plays part of a game in the real window and saves pictures of it for the documentation.
+#pragma once
+
+#include <QString>
+
+namespace zokdorv::ui {
+
+// Writes game-skin1.png, game-skin2.png, satellite.png and help.png into `folder`;
+// returns false when a picture could not be saved.
+bool RunScreenshotTour(const QString& folder);
+
+}  // namespace zokdorv::ui

@@ -1,0 +1,35 @@
+// The widgets of the main window, gathered so that its cooperating classes can reach them.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/ChatArea.h"
+#include "ui/DiceBoard.h"
+#include "ui/HelpPanel.h"
+#include "ui/HotListPanel.h"
+#include "ui/MainMenus.h"
+#include "ui/PlayersFrame.h"
+#include "ui/SatelliteWindow.h"
+#include "ui/SheetWidget.h"
+
+namespace zokdorv::ui {
+
+struct WindowParts {
+  QWidget* client = nullptr;
+  SheetWidget* sheet = nullptr;
+  DiceBoard* board = nullptr;
+  HotListPanel* hotList = nullptr;
+  PlayersFrame* players = nullptr;
+  HelpPanel* help = nullptr;
+  ChatArea* chat = nullptr;
+  MainMenus menus;
+  QPointer<SatelliteWindow> satellite;
+
+  bool English() const { return menus.languages[0]->isChecked(); }
+  bool Bold() const { return menus.boldFonts->isChecked(); }
+  int SkinIndex() const { return menus.skins[1]->isChecked() ? 1 : 0; }
+  bool SatelliteVisible() const { return satellite && satellite->isVisible(); }
+};
+
+}  // namespace zokdorv::ui

@@ -1,0 +1,220 @@
+// The main window's side of the core's events: drawing the sheet, dice, hot list and captions.
+#include "ui/WindowView.h"
+
+#include <QApplication>
+
+#include "config/Texts.h"
+#include "ui/MessageBox.h"
+#include "ui/SoundPlayer.h"
+#include "ui/UiGeometry.h"
+
+namespace zokdorv::ui {
+
+QString StrForm(int n) { return n >= 0 ? QStringLiteral(" %1").arg(n) : QString::number(n); }
+
+WindowView::WindowView(WindowParts& parts, SoundPlayer& sound) : parts_(parts), sound_(sound) {}
+
+QString WindowView::T(TextId id) const { return Text(id, parts_.English()); }
+
+void WindowView::ShowMessage(const QString& text) {
+  lastMessage_ = text;
+  if (messageSink_)
+    messageSink_(text);
+  else
+    ShowMessageBox(text, parts_.English(), parts_.client->window());
+}
+
+void WindowView::ApplyInterfaceTexts() {
+  const bool english = parts_.English();
+  parts_.menus.ApplyLanguage(english);
+  parts_.sheet->ApplyLanguage(english);
+  parts_.players->setTitle(T(TextId::PlayersFrame));
+  parts_.help->SetText(T(TextId::HelpText));
+  parts_.help->OkButton()->setText(T(TextId::Ok));
+  parts_.chat->ApplyLanguage(english);
+  SwapHotListTitle();
+  const QString define[2] = {Text(TextId::DefineTable, false), Text(TextId::DefineTable, true)};
+  if (parts_.sheet->Caption()->text() == define[!english]) parts_.sheet->SetCaption(define[english]);
+  if (game_) SetPhaseCaptions();
+}
+
+void WindowView::SwapHotListTitle() {
+  const bool english = parts_.English();
+  const QString title = parts_.hotList->Title()->text();
+  for (TextId id : {TextId::HotList, TextId::GameOver})
+    if (title == Text(id, !english)) parts_.hotList->SetTitle(Text(id, english));
+}
+
+// The dice board's captions outside a running game: the start prompt or the test caption.
+void WindowView::SetPhaseCaptions() {
+  const GameState& s = State();
+  if (s.TestModeActive) {
+    parts_.board->SetCaptions(T(TextId::Testing), QString(), T(VariantCaption(game_->GameVariantIndex())));
+    return;
+  }
+  if (s.GameStarted || s.ThrowNumber > 0) return;
+  if (s.Network.NetworkPlay)
+    parts_.board->SetCaptions(s.Network.NetworkMode != 0 ? T(TextId::GameServer) : T(TextId::NetworkPlayCaption),
+                              QString(), QString());
+  else
+    parts_.board->SetCaptions(T(TextId::ForStart), QString(), T(TextId::RollTheDices));
+}
+
+void WindowView::SyncControls() {
+  if (!game_) return;
+  const GameState& s = State();
+  const ControlState& c = s.Controls;
+  MainMenus& m = parts_.menus;
+
+  QToolButton* roll = parts_.board->RollButton();
+  roll->setVisible(c.RollButtonVisible);
+  roll->setEnabled(c.RollButtonEnabled);
+  if (!s.TestModeActive) parts_.board->ShowDice(s, c.DiceVisible);
+  else parts_.board->ShowDice(s, false);
+  for (int i = 0; i < kMaxDice; ++i) parts_.board->Die(i)->setEnabled(c.DiceBoardEnabled);
+  parts_.sheet->setEnabled(c.SheetEnabled);
+
+  parts_.players->setVisible(c.PlayersFrameVisible);
+  parts_.hotList->setVisible(c.HotListVisible);
+  parts_.players->Show(s);
+  parts_.help->setVisible(c.HelpPanelVisible);
+
+  m.view->setEnabled(c.ViewMenusEnabled);
+  if (parts_.satellite) parts_.satellite->SetViewMenuEnabled(c.ViewMenusEnabled);
+  m.statistics->setEnabled(c.StatisticsMenuEnabled);
+  m.dorvType->setEnabled(c.DorvTypeMenuEnabled);
+  m.testing->setEnabled(c.TestingMenuEnabled);
+  m.language->setEnabled(c.LanguageMenuEnabled);
+  m.playerCount->setEnabled(c.PlayerCountMenuEnabled);
+  m.showSatellite->setEnabled(c.SatelliteCommandEnabled);
+
+  for (int i = 0; i < kPlayerSlots; ++i) m.playerCounts[i]->setChecked(i + 1 == s.PlayerCountChecked);
+  for (int v = 0; v < 4; ++v) m.variants[v]->setChecked(v == game_->GameVariantIndex());
+  m.autoThrow->setChecked(s.ComputerAutoThrow);
+  m.autoNext->setChecked(s.ComputerAutoNext);
+  FillViewMenus();
+
+  if (s.RoundsToPlay <= 1) {
+    parts_.hotList->SetTitle(T(s.GameOver ? TextId::GameOver : TextId::HotList));
+    if (!s.GameStarted && s.ThrowNumber == 0) parts_.hotList->SetRound(QString());
+  }
+  if (s.TestModeActive) {
+    parts_.sheet->SetCaption(T(TextId::TestingMax));
+    parts_.sheet->SetTotalVisible(true);
+  }
+  SetPhaseCaptions();
+}
+
+void WindowView::FillViewMenus() {
+  const GameState& s = State();
+  for (int i = 0; i < kPlayerSlots; ++i) {
+    QAction* item = parts_.menus.viewPlayers[i];
+    const QString caption = ViewItemCaption(i + 1, QString::fromStdString(s.Players[i].Name), s.Players[i].Type);
+    if (item->text() != caption) item->setText(caption);
+    item->setVisible(i < s.PlayerCount);
+  }
+  if (parts_.satellite) parts_.satellite->FillViewMenu(s);
+}
+
+void WindowView::RedrawSatellite(int player) {
+  if (!parts_.SatelliteVisible()) return;
+  parts_.satellite->Redraw(State(), player, parts_.English(), parts_.Bold());
+}
+
+void WindowView::SheetShown(int player) {
+  const GameState& s = State();
+  if (s.TestModeActive) return;
+  const bool underWay = s.FieldsWritten > 0 || s.ThrowNumber > 0;
+  if (underWay)
+    parts_.sheet->SetCaption(QString::fromStdString(s.Players[player - 1].Name));
+  else
+    parts_.sheet->SetCaption(T(s.Network.Networked() ? TextId::PlayCaption : TextId::DefineTable));
+  parts_.sheet->SetTotalVisible(underWay);
+}
+
+void WindowView::SheetDrawn(int player) {
+  const GameState& s = State();
+  SheetWidget* sheet = parts_.sheet;
+  sheet->DrawRowLabels(s, s.RowLabelsWhite ? Colours::kWhite : Colours::kRowOff);
+  sheet->DrawFields(s, player);
+  if (s.Type(player) == 'C' && s.ComputerTarget != kNoField && !s.GameOver && s.AnnouncedField == kNoField &&
+      !s.TestModeActive && IsField(s.ComputerTarget))
+    sheet->Field(s.ComputerTarget)->SetBackground(FromRgb(kColourComputerTarget));
+  sheet->DrawSums(s.ShownSums, s.PlayerTotal[player - 1]);
+  RedrawSatellite(player);
+}
+
+void WindowView::HotListUpdated() { parts_.hotList->ShowPlayers(State()); }
+
+void WindowView::DiceShown() {
+  const GameState& s = State();
+  parts_.board->ShowDice(s, true);
+  const int p = s.CurrentPlayer;
+  parts_.board->SetCaptions(QString::fromStdString(s.Players[p - 1].Name), QString(QChar::fromLatin1(s.Type(p))),
+                            T(TextId::ThrowCaption) + StrForm(s.ThrowNumber) + QStringLiteral(" /") +
+                                StrForm(s.ThrowsPerTurn));
+}
+
+void WindowView::DieChanged(int die) {
+  const GameState& s = State();
+  if (die >= 0 && die < kMaxDice) parts_.board->ShowDie(die, s.Dice[die], s.Held[die] != 0);
+}
+
+void WindowView::FieldPainted(int field, std::uint32_t rgb) {
+  if (IsField(field)) parts_.sheet->Field(field)->SetBackground(FromRgb(rgb));
+}
+
+void WindowView::PlaySound(int sound) {
+  if (game_ && State().TestModeActive) return;
+  sound_.Play(sound);
+}
+
+void WindowView::Beep() {
+  ++beeps_;
+  QApplication::beep();
+}
+
+void WindowView::ShowNotice(Notice notice) {
+  switch (notice) {
+    case Notice::ViewCurrentPlayerFirst:
+      ShowMessage(T(TextId::ViewCurrentPlayerFirst));
+      break;
+    case Notice::OnlyServerStartsNewGame:
+      parts_.chat->AppendLine(T(TextId::OnlyServerStartsNewGame));
+      break;
+    case Notice::CannotStartNewGameNow:
+      parts_.chat->AppendLine(T(TextId::CannotStartNewGameNow));
+      break;
+  }
+}
+
+void WindowView::PumpEvents() {
+  // Every pass through the event loop costs more than a test game's throw; while a run plays,
+  // pass at most every few milliseconds, which keeps the window as responsive to the eye.
+  if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs) return;
+  QCoreApplication::processEvents();
+  pumpClock_.start();
+}
+
+void WindowView::TestRunStarted() {
+  parts_.hotList->SetTitle(T(TextId::TestingTitle));
+  for (int i = 0; i < kPlayerSlots; ++i) parts_.hotList->SetRow(i, QString(), QString(), false);
+}
+
+void WindowView::TestRoundStarted(int game, int rounds) {
+  parts_.hotList->SetRound(T(TextId::RoundCaption) + StrForm(game) + QStringLiteral(" /") + StrForm(rounds));
+}
+
+void WindowView::TestRoundFinished(int, int, const TestFigures& figures) {
+  parts_.hotList->SetRow(0, QString::fromStdString(figures.MinMaxAvgLine()), QString(), true);
+}
+
+void WindowView::TestRunFinished(const TestFigures& figures) {
+  parts_.hotList->SetTitle(T(TextId::TestingOver));
+  parts_.hotList->SetRow(0, QString::fromStdString(figures.MinMaxAvgLine()), QString(), true);
+  for (int band = 0; band < TestFigures::kBands; ++band)
+    parts_.hotList->SetRow(band + 1, QString::fromStdString(figures.BandCaption(band)),
+                           QString::number(figures.BandPercent(band)) + QLatin1Char('%'), true);
+}
+
+}  // namespace zokdorv::ui

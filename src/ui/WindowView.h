@@ -1,0 +1,78 @@
+// How the main window answers the core: it turns state changes into captions, colours and sounds.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+#include "ai/TestRun.h"
+#include "config/Texts.h"
+#include "engine/Game.h"
+#include "engine/GameView.h"
+#include "ui/WindowParts.h"
+
+namespace zokdorv {
+class SoundPlayer;
+}
+
+namespace zokdorv::ui {
+
+class WindowView : public GameView, public TestRunObserver {
+ public:
+  // Events are let through at most this often while a test run plays; every throw otherwise.
+  static constexpr int kTestPumpIntervalMs = 20;
+
+  WindowView(WindowParts& parts, SoundPlayer& sound);
+  void SetGame(Game* game) { game_ = game; }
+
+  // Where notices go; the default shows the program's message box.
+  void SetMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
+  int BeepCount() const { return beeps_; }
+  const QString& LastMessage() const { return lastMessage_; }
+
+  // ApplyInterfaceTexts: every caption, tooltip and help text in the selected language.
+  void ApplyInterfaceTexts();
+  // Menus, panels, enabled states and phase captions as the state has them.
+  void SyncControls();
+  void FillViewMenus();
+  void RedrawSatellite(int player);
+
+  // GameView
+  void SheetShown(int player) override;
+  void SheetDrawn(int player) override;
+  void HotListUpdated() override;
+  void DiceShown() override;
+  void DieChanged(int die) override;
+  void FieldPainted(int field, std::uint32_t rgb) override;
+  void PlaySound(int sound) override;
+  void Beep() override;
+  void ShowNotice(Notice notice) override;
+  void ControlsChanged() override { SyncControls(); }
+  void PumpEvents() override;
+
+  // TestRunObserver
+  void TestRunStarted() override;
+  void TestRoundStarted(int game, int rounds) override;
+  void TestRoundFinished(int game, int total, const TestFigures& figures) override;
+  void TestRunFinished(const TestFigures& figures) override;
+
+ private:
+  const GameState& State() const { return game_->State(); }
+  QString T(TextId id) const;
+  void ShowMessage(const QString& text);
+  void SetPhaseCaptions();
+  void SwapHotListTitle();
+
+  WindowParts& parts_;
+  SoundPlayer& sound_;
+  Game* game_ = nullptr;
+  std::function<void(const QString&)> messageSink_;
+  QString lastMessage_;
+  int beeps_ = 0;
+  QElapsedTimer pumpClock_;
+};
+
+// The Str form of a number: one blank before a non-negative number.
+QString StrForm(int n);
+
+}  // namespace zokdorv::ui
