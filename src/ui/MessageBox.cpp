@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace zokdorv {
@@ -223,10 +224,21 @@ QPoint OnScreen(const QPoint& corner, const QSize& size) {
 
 enum Code { kClosed = 0, kYes = 1, kNo = 2, kCancel = 3 };
 
+XPBoxHook& BoxHook() {
+  static XPBoxHook hook;
+  return hook;
+}
+
+InputBoxHook& InputHook() {
+  static InputBoxHook hook;
+  return hook;
+}
+
 }  // namespace
 
 XPResult XPBox(const QString& message, const QString& title, int buttonSet, const QColor& textColour,
                bool english, QWidget* parent) {
+  if (BoxHook()) return BoxHook()(message, title, buttonSet);
   XPDialog dialog(title, OwnerOf(parent));
   QLabel* prompt = dialog.AddPrompt(message, textColour);
 
@@ -267,6 +279,7 @@ XPResult XPBox(const QString& message, const QString& title, int buttonSet, cons
 
 QString InputBoxXP(const QString& message, const QString& title, const QPoint& topLeft,
                    const QColor& textColour, bool english, QWidget* parent) {
+  if (InputHook()) return InputHook()(message, title).left(kInputMaxLength);
   XPDialog dialog(title, OwnerOf(parent));
   QLabel* prompt = dialog.AddPrompt(message, textColour);
   auto* input = new QLineEdit(&dialog);
@@ -295,5 +308,9 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
 void ShowMessageBox(const QString& text, bool english, QWidget* parent) {
   XPBox(text, QString::fromLatin1(kMessageTitle), kButtonsOk, Qt::black, english, parent);
 }
+
+void SetXPBoxHook(XPBoxHook hook) { BoxHook() = std::move(hook); }
+
+void SetInputBoxHook(InputBoxHook hook) { InputHook() = std::move(hook); }
 
 }  // namespace zokdorv

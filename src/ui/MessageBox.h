@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace zokdorv {
@@ -33,5 +35,12 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
 
 // The program's notice: the OK box with the title "Zok Dorv", black text.
 void ShowMessageBox(const QString& text, bool english, QWidget* parent = nullptr);
+
+// Tests of windows that ask questions answer them here instead of through a shown dialog.
+// An empty function brings the dialogs back.
+using XPBoxHook = std::function<XPResult(const QString& message, const QString& title, int buttonSet)>;
+using InputBoxHook = std::function<QString(const QString& message, const QString& title)>;
+void SetXPBoxHook(XPBoxHook hook);
+void SetInputBoxHook(InputBoxHook hook);
 
 }  // namespace zokdorv

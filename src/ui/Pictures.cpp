@@ -32,15 +32,15 @@ const QColor kTick(0x12, 0x96, 0x24);
 struct Pip {
   double x, y;
 };
-constexpr double L = 0.27, M = 0.5, H = 0.73;
+constexpr double kLow = 0.27, kMid = 0.5, kHigh = 0.73;
 const std::array<std::vector<Pip>, 7> kPips{{
     {},
-    {{M, M}},
-    {{H, L}, {L, H}},
-    {{H, L}, {M, M}, {L, H}},
-    {{L, L}, {H, L}, {L, H}, {H, H}},
-    {{L, L}, {H, L}, {M, M}, {L, H}, {H, H}},
-    {{L, L}, {H, L}, {L, M}, {H, M}, {L, H}, {H, H}},
+    {{kMid, kMid}},
+    {{kHigh, kLow}, {kLow, kHigh}},
+    {{kHigh, kLow}, {kMid, kMid}, {kLow, kHigh}},
+    {{kLow, kLow}, {kHigh, kLow}, {kLow, kHigh}, {kHigh, kHigh}},
+    {{kLow, kLow}, {kHigh, kLow}, {kMid, kMid}, {kLow, kHigh}, {kHigh, kHigh}},
+    {{kLow, kLow}, {kHigh, kLow}, {kLow, kMid}, {kHigh, kMid}, {kLow, kHigh}, {kHigh, kHigh}},
 }};
 
 qreal Ratio(qreal dpr) {

@@ -177,6 +177,28 @@ class MessageBoxTest : public QObject {
       if (screen.contains(QRect(corner, placed.size()))) QCOMPARE(placed.topLeft(), corner);
     }
   }
+
+  void hooksAnswerWithoutADialog() {
+    QStringList asked;
+    SetXPBoxHook([&](const QString& message, const QString& title, int buttonSet) {
+      asked << QString("%1|%2|%3").arg(message, title).arg(buttonSet);
+      return XPResult::No;
+    });
+    SetInputBoxHook([&](const QString& message, const QString&) {
+      asked << message;
+      return QString("Thirteen char");
+    });
+    QCOMPARE(XPBox("Quit?", kMessageTitle, kButtonsYesNo, Qt::black, true), XPResult::No);
+    ShowMessageBox("First view the table for current player.", true);
+    QCOMPARE(InputBoxXP("Name:", kMessageTitle, QPoint(0, 0), Qt::black, true), QString("Thirteen cha"));
+    SetXPBoxHook({});
+    SetInputBoxHook({});
+    QCOMPARE(asked, (QStringList{"Quit?|Zok Dorv|1", "First view the table for current player.|Zok Dorv|0", "Name:"}));
+
+    // Without hooks the dialog is back.
+    WhenShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QCOMPARE(XPBox("Quit?", kMessageTitle, kButtonsYesNoCancel, Qt::black, true), XPResult::Cancel);
+  }
 };
 
 QTEST_MAIN(MessageBoxTest)
