@@ -115,20 +115,31 @@ bool NothingWritten(const ScoreSheet& sheet) {
 }  // namespace
 
 void Game::ComputeOpenFields() {
-  // Sheets without a written field all open alike: compute that pattern once.
+  // The open fields of a sheet follow from its written fields and the table definition alone;
+  // a sheet whose inputs and open fields are as the last computation left them is skipped.
+  OpenFieldsMemo& memo = openFieldsMemo_;
+  const bool sameTable = memo.Valid && memo.RowState == s_.RowState && memo.ColumnActive == s_.ColumnActive;
   bool haveBlank = false;
   ScoreSheet blank;
-  for (ScoreSheet& sheet : s_.Sheets) {
+  for (int i = 0; i < kPlayerSlots; ++i) {
+    ScoreSheet& sheet = s_.Sheets[i];
+    if (sameTable && memo.Written[i] == sheet.FieldWritten && memo.Open[i] == sheet.FieldOpen) continue;
     if (!NothingWritten(sheet)) {
       ComputeOpenFieldsOf(sheet, s_);
-      continue;
+    } else {
+      // Sheets without a written field all open alike: compute that pattern once.
+      if (!haveBlank) {
+        ComputeOpenFieldsOf(blank, s_);
+        haveBlank = true;
+      }
+      sheet.FieldOpen = blank.FieldOpen;
     }
-    if (!haveBlank) {
-      ComputeOpenFieldsOf(blank, s_);
-      haveBlank = true;
-    }
-    sheet.FieldOpen = blank.FieldOpen;
+    memo.Written[i] = sheet.FieldWritten;
+    memo.Open[i] = sheet.FieldOpen;
   }
+  memo.RowState = s_.RowState;
+  memo.ColumnActive = s_.ColumnActive;
+  memo.Valid = true;
 }
 
 void Game::RefreshTable() {

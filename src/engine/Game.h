@@ -75,6 +75,15 @@ class Game {
   DiceSource* dice_;
 
   bool RollLoopGoesOn() const;
+
+  struct OpenFieldsMemo {
+    bool Valid = false;
+    std::array<std::uint8_t, kRows> RowState{};
+    std::array<bool, kColumns> ColumnActive{};
+    std::array<std::array<bool, kFields>, kPlayerSlots> Written{};
+    std::array<std::array<bool, kFields>, kPlayerSlots> Open{};
+  };
+  OpenFieldsMemo openFieldsMemo_;
 };
 
 }  // namespace zokdorv
