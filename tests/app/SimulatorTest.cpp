@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -76,7 +77,10 @@ struct SimRun {
 };
 
 SimRun Simulate(const std::string& args) {
-  const std::string errFile = ::testing::TempDir() + "sim_stderr.txt";
+  // ctest runs the cases of this file in parallel processes: one file per process and call.
+  static int calls = 0;
+  const std::string errFile =
+      ::testing::TempDir() + "sim_stderr_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".txt";
   const std::string command = std::string(ZOKDORV_SIM_PATH) + " " + args + " 2>" + errFile;
   SimRun run{};
   FILE* pipe = popen(command.c_str(), "r");
@@ -90,11 +94,12 @@ SimRun Simulate(const std::string& args) {
   std::stringstream text;
   text << err.rdbuf();
   run.err = text.str();
+  std::remove(errFile.c_str());
   return run;
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path) << text;
   return path;
 }
