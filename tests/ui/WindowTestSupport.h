@@ -1,0 +1,51 @@
+// Shared set-up of the window tests: an English window without sounds, notices captured, click helpers.
+#pragma once
+
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+#include "engine/DiceSource.h"
+#include "ui/MainWindow.h"
+#include "ui/UiGeometry.h"
+
+namespace zokdorv::ui::testing {
+
+struct WindowFixture {
+  explicit WindowFixture(const QString& language = QStringLiteral("English"))
+      : window(std::make_unique<MainWindow>(language)) {
+    window->Sound().SetEnabled(false);
+    window->Parts().menus.sound->setChecked(false);
+    window->View().SetMessageSink([this](const QString& text) { messages << text; });
+    window->show();
+  }
+
+  Game& game() { return window->GameCore(); }
+  GameState& state() { return window->GameCore().State(); }
+  WindowParts& parts() { return window->Parts(); }
+  int beeps() const { return window->View().BeepCount(); }
+
+  void roll() { QTest::mouseClick(parts().board->RollButton(), Qt::LeftButton); }
+  void clickField(int field, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(parts().sheet->Field(field), button, mods);
+  }
+  void clickDie(int die) { QTest::mouseClick(parts().board->Die(die), Qt::LeftButton); }
+  void clickRowLabel(int label) { QTest::mouseClick(parts().sheet->Label(label), Qt::LeftButton); }
+  void clickColumnIcon(int column) { QTest::mouseClick(parts().sheet->ColumnIcon(column), Qt::LeftButton); }
+  void clickType(int slot) { QTest::mouseClick(parts().players->TypeLabel(slot), Qt::LeftButton); }
+
+  QColor fieldColour(int field) { return parts().sheet->Field(field)->Background(); }
+  QString fieldText(int field) { return parts().sheet->Field(field)->Text(); }
+
+  std::unique_ptr<MainWindow> window;
+  QStringList messages;
+};
+
+inline const QColor kPink{0xFF, 0x80, 0xFF};
+inline const QColor kLightGreen{0x80, 0xFF, 0x80};
+inline const QColor kLightYellow{0xFF, 0xFF, 0x80};
+inline const QColor kDarkGrey{0x40, 0x40, 0x40};
+inline const QColor kDarkBrown{0x48, 0x33, 0x22};
+inline const QColor kWhite{0xFF, 0xFF, 0xFF};
+
+}  // namespace zokdorv::ui::testing
