@@ -1,0 +1,100 @@
+// The satellite window: docking at the main window's left edge and the player it shows.
+#include <QtTest>
+#include <cmath>
+
+#include "WindowTestSupport.h"
+
+using namespace zokdorv;
+using namespace zokdorv::ui;
+using namespace zokdorv::ui::testing;
+
+class SatelliteWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void docksAndFollowsTheMainWindow();
+  void showsThePreviousPlayerOrTheChosenOne();
+};
+
+namespace {
+QPoint ExpectedDock(MainWindow& window) {
+  SatelliteWindow* satellite = window.Satellite();
+  const int outer = satellite->frameGeometry().width();
+  const int panel = satellite->Sheet()->width();
+  const QRect main = window.frameGeometry();
+  return {main.left() - outer - int(std::floor((outer - panel) / 2.0)), main.top()};
+}
+}  // namespace
+
+void SatelliteWindowTest::docksAndFollowsTheMainWindow() {
+  WindowFixture f;
+  f.window->move(400, 120);
+  QTRY_COMPARE(f.window->frameGeometry().topLeft(), QPoint(400, 120));
+  f.parts().menus.showSatellite->trigger();
+  SatelliteWindow* satellite = f.window->Satellite();
+  QVERIFY(satellite && satellite->isVisible());
+  QCOMPARE(satellite->windowTitle(), QStringLiteral("Dorv Satellite"));
+  QCOMPARE(satellite->Sheet()->parentWidget()->size(), QSize(186, 300));
+  QCOMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
+  QCOMPARE(satellite->Sheet()->Caption()->text(), QStringLiteral("Satellite view."));
+
+  f.window->move(520, 200);
+  QTRY_COMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
+  QCOMPARE(satellite->frameGeometry().top(), f.window->frameGeometry().top());
+
+  // Closing destroys it; the next show builds it anew with "Previous player" checked.
+  satellite->SetCheckedItem(2);
+  satellite->close();
+  QTRY_VERIFY(!f.window->Satellite());
+  f.parts().menus.showSatellite->trigger();
+  QVERIFY(f.window->Satellite());
+  QCOMPARE(f.window->Satellite()->CheckedItem(), int(SatelliteWindow::kPreviousPlayerItem));
+}
+
+void SatelliteWindowTest::showsThePreviousPlayerOrTheChosenOne() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  ScriptedDiceSource dice(std::vector<int>(200, 3));
+  f.game().SetDiceSource(&dice);
+  p.menus.playerCounts[2]->trigger();
+  f.clickType(1);
+  p.menus.showSatellite->trigger();
+  SatelliteWindow* satellite = f.window->Satellite();
+
+  // In the definition phase its menu is off and a choice does nothing.
+  QVERIFY(!satellite->ViewMenu()->isEnabled());
+  satellite->ViewItem(1)->trigger();
+  QCOMPARE(satellite->CheckedItem(), int(SatelliteWindow::kPreviousPlayerItem));
+
+  f.roll();  // player 1's first throw
+  QVERIFY(satellite->ViewMenu()->isEnabled());
+  QCOMPARE(satellite->ViewItem(0)->text(), QStringLiteral(" 1. Computer   (H)"));
+  QVERIFY(!satellite->ViewItem(3)->isVisible());
+  QCOMPARE(satellite->ShownPlayer(), 3);
+  QCOMPARE(satellite->Sheet()->Caption()->text(), QStringLiteral("Player 3"));
+  f.clickField(FieldIndex(kFree, kThrees));
+  QCOMPARE(satellite->Sheet()->Field(FieldIndex(kFree, kThrees))->Text(), QString());  // player 3's sheet
+
+  f.roll();  // player 2
+  QCOMPARE(satellite->ShownPlayer(), 1);
+  QCOMPARE(satellite->Sheet()->Field(FieldIndex(kFree, kThrees))->Text(), QStringLiteral("15"));
+  // The satellite never shows the just-written colour.
+  QCOMPARE(satellite->Sheet()->Field(FieldIndex(kFree, kThrees))->Background(), kWhite);
+
+  satellite->ViewItem(1)->trigger();  // pin player 2
+  QCOMPARE(satellite->CheckedItem(), 1);
+  QVERIFY(satellite->ViewItem(1)->isChecked());
+  QVERIFY(!satellite->ViewItem(SatelliteWindow::kPreviousPlayerItem)->isChecked());
+  QCOMPARE(satellite->ShownPlayer(), 2);
+  p.menus.viewPlayers[0]->trigger();
+  QCOMPARE(satellite->ShownPlayer(), 2);
+
+  // Bold fonts reach the satellite; the language follows at its next redraw.
+  p.menus.boldFonts->trigger();
+  QVERIFY(satellite->Sheet()->Label(0)->IsBold());
+  f.window->ChooseLanguage(1);
+  QCOMPARE(satellite->Sheet()->Label(kOnes)->Text(), QStringLiteral("Jedinice"));
+  QCOMPARE(satellite->ViewItem(SatelliteWindow::kPreviousPlayerItem)->text(), QStringLiteral("Prethodni igrač"));
+}
+
+QTEST_MAIN(SatelliteWindowTest)
+#include "test_satellite_window.moc"
