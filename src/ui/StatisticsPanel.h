@@ -1,0 +1,65 @@
+// The statistics panel: a variant's table (sortable), the summary for computer and people, and
+// the deletion of an entry from the table's row menu.
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+
+#include "results/Statistics.h"
+
+namespace zokdorv::ui {
+
+class StatisticsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StatisticsPanel(QWidget* parent = nullptr);
+
+  // Asks a Yes/No question; true for Yes. The default is the skinned message box.
+  using Confirmation = std::function<bool(const QString& question, const QString& title)>;
+  void SetConfirmation(Confirmation confirm);
+  void SetDataFolder(const QString& dataFolder) { dataFolder_ = dataFolder; }
+  void SetEnglish(bool english);
+
+  // Opening the view of a variant: loads the file, merges and saves it as far as recording is
+  // allowed, summarizes, fills both tables and shows the panel. False while the test mode runs.
+  bool Open(int variant, const GameState& state, const StatisticsSwitches& switches);
+
+  const StatisticsTable& Data() const { return table_; }
+  QLabel* Caption() const { return caption_; }
+  QTableWidget* Table() const { return list_; }
+  QTableWidget* SummaryTable() const { return summaryList_; }
+  QMenu* RowMenu() const { return rowMenu_; }
+  QPushButton* OkButton() const { return ok_; }
+
+ signals:
+  void SoundRequested(int sound);
+  // An entry was deleted and the table reloaded; the window sets RoundsToPlay back to 1.
+  void EntryDeleted();
+
+ private:
+  void ApplyTexts();
+  void FillTables();
+  void RowMenuRequested(const QPoint& position);
+  void DeleteMarkedEntry();
+
+  QString dataFolder_;
+  bool english_ = true;
+  Confirmation confirm_;
+  StatisticsTable table_;
+  StatisticsSummary summary_;
+  RowKey marked_;
+
+  QLabel* caption_ = nullptr;
+  QTableWidget* list_ = nullptr;
+  QTableWidget* summaryList_ = nullptr;
+  QMenu* rowMenu_ = nullptr;
+  QAction* deleteAction_ = nullptr;
+  QPushButton* ok_ = nullptr;
+};
+
+}  // namespace zokdorv::ui
