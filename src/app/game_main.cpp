@@ -1,6 +1,7 @@
 // main() of the game window.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,28 @@ bool DisplayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Resident memory of this process in kB (Linux), 0 where unknown.
+long ResidentKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+// --time-test-run N: plays a test run of N games in the shown window and reports speed and memory.
+int TimeTestRun(zokdorv::ui::MainWindow& window, int games) {
+  window.Sound().SetEnabled(false);
+  std::printf("memory after start: %ld kB\n", ResidentKilobytes());
+  QElapsedTimer clock;
+  clock.start();
+  window.GameCore().StartTestRun(games);
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  std::printf("test run: %d games in %.3f s = %.0f games/s\n", games, seconds, games / seconds);
+  std::printf("memory after the run: %ld kB\n", ResidentKilobytes());
+  return 0;
 }
 
 }  // namespace
@@ -43,6 +66,11 @@ int main(int argc, char** argv) {
 
   zokdorv::ui::MainWindow window;
   window.show();
+  const int timed = arguments.indexOf(QStringLiteral("--time-test-run"));
+  if (timed > 0) {
+    QApplication::processEvents();
+    return TimeTestRun(window, qMax(1, arguments.value(timed + 1).toInt()));
+  }
   // ZOKDORV_STARTUP_TIMING=1 reports the time to the first shown window and quits.
   if (qEnvironmentVariableIsSet("ZOKDORV_STARTUP_TIMING")) {
     QTimer::singleShot(0, &app, [&] {

@@ -63,12 +63,16 @@ bool RunScreenshotTour(const QString& folder) {
   if (satellite) {
     const QPixmap left = satellite->grab();
     const QPixmap right = window.grab();
-    const int gap = window.frameGeometry().left() - satellite->frameGeometry().right() - 1;
-    QPixmap both(left.width() + qMax(0, gap) + right.width(), qMax(left.height(), right.height()));
+    const qreal dpr = right.devicePixelRatio();
+    const QSize leftSize = left.deviceIndependentSize().toSize();
+    const QSize rightSize = right.deviceIndependentSize().toSize();
+    const int gap = qMax(0, window.frameGeometry().left() - satellite->frameGeometry().right() - 1);
+    QPixmap both(QSize(leftSize.width() + gap + rightSize.width(), qMax(leftSize.height(), rightSize.height())) * dpr);
+    both.setDevicePixelRatio(dpr);
     both.fill(QColor(0x30, 0x30, 0x30));
     QPainter painter(&both);
     painter.drawPixmap(0, 0, left);
-    painter.drawPixmap(left.width() + qMax(0, gap), 0, right);
+    painter.drawPixmap(leftSize.width() + gap, 0, right);
     painter.end();
     ok = Save(both, folder + QStringLiteral("/satellite.png")) && ok;
   }

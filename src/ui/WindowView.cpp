@@ -63,6 +63,8 @@ void WindowView::SetPhaseCaptions() {
 void WindowView::SyncControls() {
   if (!game_) return;
   const GameState& s = State();
+  if (s.TestModeActive && testRunSynced_) return;
+  testRunSynced_ = s.TestModeActive;
   const ControlState& c = s.Controls;
   MainMenus& m = parts_.menus;
 
@@ -192,6 +194,7 @@ void WindowView::PumpEvents() {
   // Every pass through the event loop costs more than a test game's throw; while a run plays,
   // pass at most every few milliseconds, which keeps the window as responsive to the eye.
   if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs) return;
+  FlushTestCaptions();
   QCoreApplication::processEvents();
   pumpClock_.start();
 }
@@ -201,15 +204,25 @@ void WindowView::TestRunStarted() {
   for (int i = 0; i < kPlayerSlots; ++i) parts_.hotList->SetRow(i, QString(), QString(), false);
 }
 
+void WindowView::FlushTestCaptions() {
+  if (!pendingRound_.isNull()) parts_.hotList->SetRound(pendingRound_);
+  if (!pendingFigures_.isNull()) parts_.hotList->SetRow(0, pendingFigures_, QString(), true);
+  pendingRound_ = QString();
+  pendingFigures_ = QString();
+}
+
 void WindowView::TestRoundStarted(int game, int rounds) {
-  parts_.hotList->SetRound(T(TextId::RoundCaption) + StrForm(game) + QStringLiteral(" /") + StrForm(rounds));
+  pendingRound_ = T(TextId::RoundCaption) + StrForm(game) + QStringLiteral(" /") + StrForm(rounds);
 }
 
 void WindowView::TestRoundFinished(int, int, const TestFigures& figures) {
-  parts_.hotList->SetRow(0, QString::fromStdString(figures.MinMaxAvgLine()), QString(), true);
+  pendingFigures_ = QString::fromStdString(figures.MinMaxAvgLine());
 }
 
+void WindowView::TestRunStopped() { FlushTestCaptions(); }
+
 void WindowView::TestRunFinished(const TestFigures& figures) {
+  FlushTestCaptions();
   parts_.hotList->SetTitle(T(TextId::TestingOver));
   parts_.hotList->SetRow(0, QString::fromStdString(figures.MinMaxAvgLine()), QString(), true);
   for (int band = 0; band < TestFigures::kBands; ++band)

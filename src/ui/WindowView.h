@@ -55,6 +55,7 @@ class WindowView : public GameView, public TestRunObserver {
   void TestRoundStarted(int game, int rounds) override;
   void TestRoundFinished(int game, int total, const TestFigures& figures) override;
   void TestRunFinished(const TestFigures& figures) override;
+  void TestRunStopped() override;
 
  private:
   const GameState& State() const { return game_->State(); }
@@ -70,6 +71,12 @@ class WindowView : public GameView, public TestRunObserver {
   QString lastMessage_;
   int beeps_ = 0;
   QElapsedTimer pumpClock_;
+  // While a test run plays the controls stand still after their first update, and the round
+  // label and the figures line are shown at the pace of the event pump.
+  bool testRunSynced_ = false;
+  QString pendingRound_;
+  QString pendingFigures_;
+  void FlushTestCaptions();
 };
 
 // The Str form of a number: one blank before a non-negative number.

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Makes the README pictures from the real program on the offscreen platform:
+# a game in progress in both skins, the satellite window beside the main window, the help panel.
+# Pictures are taken at twice the size, so they stay sharp on dense screens.
+# Usage: scripts/screenshots.sh [output folder, default docs]   (BUILD_DIR defaults to build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+out="${1:-docs}"
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target zokdorv >/dev/null
+QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen "$build/src/app/zokdorv" --screenshots "$out" 2>/dev/null
