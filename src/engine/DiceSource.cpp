@@ -4,16 +4,18 @@ namespace zokdorv {
 
 namespace {
 
-std::uint64_t ClockSeed() {
-  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
-         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+// The time of day, stirred with the source's own address so that sources made in the same
+// instant (one per simulator thread) do not share a sequence.
+std::uint64_t ClockSeed(const void* source) {
+  const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  return now ^ (reinterpret_cast<std::uintptr_t>(source) * 0x9E3779B97F4A7C15ull);
 }
 
 int Face(UniformGenerator& random) { return static_cast<int>(6 * random.Next()) + 1; }
 
 }  // namespace
 
-ClockDiceSource::ClockDiceSource() : random_(ClockSeed()), throwStart_(std::chrono::steady_clock::now()) {}
+ClockDiceSource::ClockDiceSource() : random_(ClockSeed(this)), throwStart_(std::chrono::steady_clock::now()) {}
 
 void ClockDiceSource::BeginThrow() { throwStart_ = std::chrono::steady_clock::now(); }
 
