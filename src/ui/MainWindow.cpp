@@ -202,6 +202,7 @@ void MainWindow::ShowSatelliteCommand() {
   if (!parts_.satellite) {
     parts_.satellite = new SatelliteWindow(this);
     connect(parts_.satellite, &SatelliteWindow::viewItemChosen, this, &MainWindow::SatelliteViewChosen);
+    connect(parts_.satellite, &SatelliteWindow::leftDock, this, &MainWindow::MoveSatellite, Qt::QueuedConnection);
   }
   SatelliteWindow* satellite = parts_.satellite;
   const GameState& s = game_.State();
@@ -228,8 +229,8 @@ void MainWindow::MoveSatellite() {
   const int panelWidth = satellite->Sheet()->width();
   const int left = main.left() - outerWidth - int(std::floor((outerWidth - panelWidth) / 2.0));
   const QPoint target(left, main.top());
-  if (target != satellite->LastPosition() || satellite->frameGeometry().topLeft() != target) satellite->move(target);
   satellite->SetLastPosition(target);
+  if (satellite->frameGeometry().topLeft() != target) satellite->move(target);
 }
 
 bool MainWindow::SetLayout(bool wide) {

@@ -1,6 +1,7 @@
 // The satellite window's sheet copy, its "View" menu and its drawing.
 #include "ui/SatelliteWindow.h"
 
+#include <QMoveEvent>
 #include <QVBoxLayout>
 
 #include "config/Texts.h"
@@ -47,6 +48,11 @@ SatelliteWindow::SatelliteWindow(QWidget* mainWindow)
   sheet_->SetCaption(Text(TextId::SatelliteView, true));
   layout->addWidget(client);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void SatelliteWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (lastPosition_.x() != -100000 && frameGeometry().topLeft() != lastPosition_) emit leftDock();
 }
 
 void SatelliteWindow::SetCheckedItem(int item) {

@@ -39,6 +39,11 @@ class SatelliteWindow : public QWidget {
 
  signals:
   void viewItemChosen(int item);
+  // The window was moved away from its dock (the user cannot place it elsewhere).
+  void leftDock();
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void ApplyLanguage(bool english);

@@ -78,6 +78,15 @@ void MainWindowLanguage::switchChangesCaptionsButNotTypedText() {
   QCOMPARE(p.menus.variants[0]->text(), QStringLiteral("5 dices, 3 throws"));
   QCOMPARE(p.sheet->Caption()->text(), QStringLiteral("Define the table."));
 
+  // The first focus empties the box only while it holds a placeholder.
+  p.chat->Input()->setText(QStringLiteral("Text here to send."));
+  QEvent focusIn(QEvent::FocusIn);
+  QCoreApplication::sendEvent(p.chat->Input(), &focusIn);
+  QCOMPARE(p.chat->Input()->text(), QString());
+  p.chat->Input()->setText(QStringLiteral("Text here to send."));
+  QCoreApplication::sendEvent(p.chat->Input(), &focusIn);
+  QCOMPARE(p.chat->Input()->text(), QStringLiteral("Text here to send."));
+
   // Choosing the ticked language again changes nothing and does not redraw the sheet.
   p.sheet->Field(0)->SetBackground(Qt::red);
   p.menus.languages[0]->trigger();

@@ -12,6 +12,7 @@ class MainWindowTestRun : public QObject {
  private slots:
   void runOf25GamesShowsBandsAndRestoresPlayers();
   void newGameStopsARun();
+  void closingTheWindowStopsARun();
 };
 
 void MainWindowTestRun::runOf25GamesShowsBandsAndRestoresPlayers() {
@@ -84,6 +85,18 @@ void MainWindowTestRun::newGameStopsARun() {
   QCOMPARE(f.state().Players[0].Type, 'C');
   QCOMPARE(f.state().Players[1].Type, 'H');
   QVERIFY(p.players->isVisible());
+}
+
+void MainWindowTestRun::closingTheWindowStopsARun() {
+  WindowFixture f;
+  QTimer::singleShot(100, f.window.get(), [&] { f.window->close(); });
+  f.parts().menus.testRounds[9]->trigger();
+  QVERIFY(!f.window->isVisible());
+  QVERIFY(f.state().ClosingFlag);
+  QVERIFY(!f.state().TestModeActive);
+  QCOMPARE(f.state().PlayerCount, 2);
+  QCOMPARE(f.state().Players[0].Type, 'C');
+  QVERIFY(f.parts().hotList->Title()->text() != QStringLiteral("TESTING OVER"));
 }
 
 QTEST_MAIN(MainWindowTestRun)

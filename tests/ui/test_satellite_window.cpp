@@ -40,6 +40,9 @@ void SatelliteWindowTest::docksAndFollowsTheMainWindow() {
   f.window->move(520, 200);
   QTRY_COMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
   QCOMPARE(satellite->frameGeometry().top(), f.window->frameGeometry().top());
+  // Moved by anyone else, it goes back to its dock.
+  satellite->move(10, 10);
+  QTRY_COMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
 
   // Closing destroys it; the next show builds it anew with "Previous player" checked.
   satellite->SetCheckedItem(2);
