@@ -80,6 +80,17 @@ bool RunScreenshotTour(const QString& folder) {
   QApplication::processEvents();
   ok = Save(window.grab(), folder + QStringLiteral("/help.png")) && ok;
   window.close();
+
+  // The definition phase in Croatian: three players, two rows and one column switched off.
+  MainWindow croatian(QStringLiteral("Croatian"));
+  croatian.Sound().SetEnabled(false);
+  croatian.Parts().menus.playerCounts[2]->trigger();
+  for (int row : {1, 6}) croatian.GameCore().RowLabelClick(row);
+  croatian.GameCore().ColumnHeaderClick(1);
+  croatian.show();
+  QApplication::processEvents();
+  ok = Save(croatian.grab(), folder + QStringLiteral("/definition-croatian.png")) && ok;
+  croatian.close();
   return ok;
 }
 

@@ -5,7 +5,8 @@
 
 namespace zokdorv::ui {
 
-// Writes game-skin1.png, game-skin2.png, satellite.png and help.png into `folder`;
+// Writes game-skin1.png, game-skin2.png, satellite.png, help.png and definition-croatian.png
+// into `folder`;
 // returns false when a picture could not be saved.
 bool RunScreenshotTour(const QString& folder);
 
