@@ -7,10 +7,10 @@
 #include <QLayout>
 #include <QLocale>
 #include <QScreen>
-#include <QSettings>
 #include <QUrl>
 #include <cmath>
 
+#include "config/StoredSettings.h"
 #include "config/Texts.h"
 #include "ui/Pictures.h"
 #include "ui/UiGeometry.h"
@@ -259,8 +259,9 @@ void MainWindow::ChooseLayout() {
 }
 
 QString MainWindow::HomePageAddress() {
-  QSettings settings(QStringLiteral("Brellisoft"), QStringLiteral("ZokDorv"));
-  return settings.value(QLatin1String(kHomePageKey), QLatin1String(kDefaultHomePage)).toString();
+  const auto store = OpenStoredSettings();
+  const QString address = store->value(QLatin1String(kHomePageKey)).toString().trimmed();
+  return address.isEmpty() ? QLatin1String(kDefaultHomePage) : address;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

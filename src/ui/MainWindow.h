@@ -16,7 +16,7 @@ namespace zokdorv::ui {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr char kHomePageKey[] = "HomePage";
+  static constexpr char kHomePageKey[] = "Settings/HomePage";
   static constexpr char kDefaultHomePage[] = "https://zokdorv.example.org/";
 
   // `localeLanguageName`: the English name of the user's language; empty takes the system's.
