@@ -91,6 +91,17 @@ bool RunScreenshotTour(const QString& folder) {
   QApplication::processEvents();
   ok = Save(croatian.grab(), folder + QStringLiteral("/definition-croatian.png")) && ok;
   croatian.close();
+
+  // A finished test run: the best game's sheet, the figures and the bands.
+  MainWindow testing(QStringLiteral("English"));
+  testing.Sound().SetEnabled(false);
+  SeededDiceSource testDice(7);
+  testing.GameCore().SetDiceSource(&testDice);
+  testing.show();
+  testing.ChooseTestRounds(3);
+  QApplication::processEvents();
+  ok = Save(testing.grab(), folder + QStringLiteral("/test-run.png")) && ok;
+  testing.close();
   return ok;
 }
 

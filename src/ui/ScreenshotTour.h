@@ -5,9 +5,8 @@
 
 namespace zokdorv::ui {
 
-// Writes game-skin1.png, game-skin2.png, satellite.png, help.png and definition-croatian.png
-// into `folder`;
-// returns false when a picture could not be saved.
+// Writes game-skin1.png, game-skin2.png, satellite.png, help.png, definition-croatian.png and
+// test-run.png into `folder`; returns false when a picture could not be saved.
 bool RunScreenshotTour(const QString& folder);
 
 }  // namespace zokdorv::ui
