@@ -162,7 +162,8 @@ ConfigurationLoad ParseConfiguration(const QByteArray& bytes) {
     return result;
   }
   result.Status = ConfigurationStatus::Loaded;
-  result.Values = c;
+  // A hand-written unquoted name may hold a quote; keep it as a save would store it.
+  result.Values = Storable(c);
   return result;
 }
 

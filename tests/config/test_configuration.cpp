@@ -269,6 +269,21 @@ TEST_F(configFile, BadFilesAreNeverApplied) {
 TEST(configFileParse, StatusOfEveryBadInputWithoutTouchingDisk) {
   EXPECT_EQ(ParseConfiguration(QByteArray("\xff\xfe\x00\x01", 4)).Status, ConfigurationStatus::WrongTag);
   EXPECT_EQ(ParseConfiguration(",,,,,,\r\n,,,").Status, ConfigurationStatus::WrongTag);
+  // An unquoted name with a stray quote (found by fuzzing): read as a save would store it,
+  // so that saving what was read gives the same file.
+  QByteArray stray = FormatConfiguration(Configuration{});
+  stray.replace("\"Player 3\",\"H\"", "Pla\"yer 3,\"H\"");
+  EXPECT_EQ(ParseConfiguration(stray).Status, ConfigurationStatus::CheckFailed);
+  Configuration edited;
+  edited.Names[2] = QStringLiteral("Pla\"yer 3");
+  stray.replace(QByteArray::number(ConfigCheckValue(Configuration{})) + "\r\n",
+                QByteArray::number(ConfigCheckValue(edited)) + "\r\n");
+  const ConfigurationLoad strayLoad = ParseConfiguration(stray);
+  ASSERT_EQ(strayLoad.Status, ConfigurationStatus::Loaded);
+  EXPECT_EQ(strayLoad.Values.Names[2], QStringLiteral("Pla'yer 3"));
+  const ConfigurationLoad again = ParseConfiguration(FormatConfiguration(strayLoad.Values));
+  ASSERT_EQ(again.Status, ConfigurationStatus::Loaded);
+  EXPECT_TRUE(again.Values == strayLoad.Values);
   // A bare LF file from a hand edit still reads.
   QByteArray lf = FormatConfiguration(Configuration{});
   lf.replace("\r\n", "\n");
