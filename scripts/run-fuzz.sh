@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the data-file readers with clang in build-fuzz/ and runs each for
-# a bounded time (FUZZ_SECONDS, default 20). Crashes land in build-fuzz/crashes/.
+# a bounded time (FUZZ_SECONDS, default 20) from a fixed seed (FUZZ_SEED, default 1), so that
+# CI runs the same inputs each time. Crashes land in build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
@@ -14,7 +15,7 @@ for target in fuzz_configuration fuzz_statistics fuzz_best_results; do
   mkdir -p "$corpus"
   echo "== $target (${seconds}s)"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "build-fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    "build-fuzz/$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="build-fuzz/crashes/$target-" -print_final_stats=1 \
     "$corpus" "fuzz/seeds/$target"
 done
