@@ -4,8 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh >/dev/null
-if [[ -x build/src/app/zokdorv ]]; then
-  exec build/src/app/zokdorv "$@"
-fi
-echo "The game window is not part of this build yet; here is a short run of the headless simulator:"
-exec build/src/app/zokdorv-sim --variant 53 --games 1000
+exec build/src/app/zokdorv "$@"
