@@ -33,6 +33,12 @@ enum class TextId : int {
   SatelliteCaption, PreviousPlayer, Ok,
   DefaultName1, DefaultName2, DefaultName3, DefaultName4, DefaultName5,
   HelpText,
+  // Statistics panel: caption, summary rows, row menu, confirmation, column headings.
+  StatisticsFor, SummaryComputer, SummaryPeople, DeleteEntry, DeleteEntryStart, DeleteEntryEnd,
+  ConfirmDeletion, HeadPlayer, HeadType, HeadAverage, HeadMax, HeadTries, HeadWon, HeadMin,
+  HeadBand0, HeadBand1, HeadBand2, HeadBand3, HeadPercent0, HeadPercent1, HeadPercent2, HeadPercent3,
+  // Best results and configuration.
+  NoBestResultFor, NoBestPeople, NoBestComputer, NoBestEnd, NotInNetworkMode,
   Count
 };
 
@@ -52,6 +58,8 @@ inline TextId ColumnTip(int column) { return Offset(TextId::TipDown, column); }
 inline TextId VariantCaption(int variant) { return Offset(TextId::Variant53, variant); }
 inline TextId TestRoundsCaption(int k) { return Offset(TextId::Rounds25, k); }
 inline TextId DefaultName(int slot) { return Offset(TextId::DefaultName1, slot - 1); }
+// Heading of column c (0..14) of the statistics table.
+inline TextId StatisticsHeading(int column) { return Offset(TextId::HeadPlayer, column); }
 
 // Games of each "Do testing" item.
 inline constexpr int kTestRounds[10] = {25, 50, 100, 250, 500, 1000, 5000, 10000, 25000, 50000};

@@ -52,8 +52,6 @@ void MainMenus::Build(QMenuBar* bar) {
   game->addSeparator();
   bestPeople = Item(game, "bestPeople");
   bestComputer = Item(game, "bestComputer");
-  Later(bestPeople);
-  Later(bestComputer);
   game->addSeparator();
   findExternalIp = Item(game, "findExternalIp");
   Later(findExternalIp);
@@ -64,8 +62,6 @@ void MainMenus::Build(QMenuBar* bar) {
   game->addSeparator();
   reloadConfiguration = Item(game, "reloadConfiguration");
   saveConfiguration = Item(game, "saveConfiguration");
-  Later(reloadConfiguration);
-  Later(saveConfiguration);
 
   view = bar->addMenu(QString());
   view->setObjectName(QStringLiteral("menuView"));
@@ -101,15 +97,13 @@ void MainMenus::Build(QMenuBar* bar) {
   Later(tryUpnp);
   options->addSeparator();
   disableStatistics = Item(options, "disableStatistics", true);
-  Later(disableStatistics);
   showIpInChat = Item(options, "showIpInChat", true);
   Later(showIpInChat);
 
   statistics = bar->addMenu(QString());
   statistics->setObjectName(QStringLiteral("menuStatistics"));
   for (int v = 0; v < 4; ++v) {
-    statisticsVariants[v] = Item(statistics, "statisticsVariant");
-    Later(statisticsVariants[v]);
+    statisticsVariants[v] = Item(statistics, "statisticsVariant", true);
   }
 
   help = bar->addAction(QString());

@@ -12,8 +12,7 @@ namespace zokdorv::ui {
 
 struct MainMenus {
   // Builds the whole bar with its initial check marks. Items of features this window does not
-  // carry yet (network, Game Server, chat lines, statistics views, best results, configuration,
-  // UPnP, external address) are present and disabled.
+  // carry yet (network, Game Server, chat lines, UPnP, external address) are present and disabled.
   void Build(QMenuBar* bar);
   void ApplyLanguage(bool english);
 

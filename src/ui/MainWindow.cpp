@@ -21,6 +21,7 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       view_(parts_, sound_),
+      results_(parts_, view_),
       computer_(&view_),
       game_(nullptr, &computer_, &dice_) {  // the view joins once the widgets exist
   pictures::EnsureEmbeddedAssets();
@@ -33,17 +34,22 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   parts_.menus.Build(menuBar());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   view_.SetGame(&game_);
+  view_.SetResults(&results_);
+  results_.SetGame(&game_);
   game_.SetView(&view_);
 
-  // Start-up: skin and variant, language and names from the locale, compact layout, definition phase.
+  // Start-up: skin and variant, language and names from the locale, compact layout, the data
+  // folder and the best results, definition phase, and last the stored configuration.
   parts_.board->ApplySkin(0);
   game_.SetDiceOption(0);
   game_.SetExtraThrowOption(1);
   ChooseStartLanguage(localeLanguageName);
   view_.ApplyInterfaceTexts();
   SetLayout(false);
+  results_.OpenDataFolder();
   game_.EnterDefinitionPhase();
   ConnectCommands();
+  LoadConfigurationAtStart();
   installEventFilter(this);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -79,6 +85,8 @@ void MainWindow::BuildAreas() {
   parts_.chat = new ChatArea(client);
   parts_.help = new HelpPanel(client);
   parts_.help->raise();
+  parts_.statistics = new StatisticsPanel(client);
+  parts_.statistics->move(Geometry::kOverlay.topLeft());
 }
 
 void MainWindow::ChooseStartLanguage(const QString& localeLanguageName) {
@@ -119,7 +127,20 @@ void MainWindow::ConnectCommands() {
     view_.SyncControls();
   });
 
+  connect(parts_.statistics, &StatisticsPanel::SoundRequested, this, [this](int sound) { view_.PlaySound(sound); });
+  connect(parts_.statistics, &StatisticsPanel::EntryDeleted, this, [this] { game_.State().RoundsToPlay = 1; });
+  connect(parts_.statistics->OkButton(), &QPushButton::clicked, this, [this] {
+    game_.State().Controls.StatisticsPanelVisible = false;
+    view_.SyncControls();
+  });
+
   connect(m.newGame, &QAction::triggered, this, [this] { game_.NewGameCommand(); });
+  connect(m.bestPeople, &QAction::triggered, this, [this] { results_.ShowBestResult(PlayerKind::People); });
+  connect(m.bestComputer, &QAction::triggered, this, [this] { results_.ShowBestResult(PlayerKind::Computer); });
+  for (int v = 0; v < 4; ++v)
+    connect(m.statisticsVariants[v], &QAction::triggered, this, [this, v] { results_.OpenStatistics(v); });
+  connect(m.saveConfiguration, &QAction::triggered, this, &MainWindow::SaveConfigurationCommand);
+  connect(m.reloadConfiguration, &QAction::triggered, this, &MainWindow::ReloadConfigurationCommand);
   connect(m.showSatellite, &QAction::triggered, this, &MainWindow::ShowSatelliteCommand);
   connect(m.homePage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomePageAddress())); });
   for (int k = 0; k < 10; ++k)

@@ -6,9 +6,11 @@
 
 #include "ai/ComputerTurn.h"
 #include "engine/DiceSource.h"
+#include "config/Configuration.h"
 #include "engine/Game.h"
 #include "ui/SoundPlayer.h"
 #include "ui/WindowParts.h"
+#include "ui/WindowResults.h"
 #include "ui/WindowView.h"
 
 namespace zokdorv::ui {
@@ -27,6 +29,7 @@ class MainWindow : public QMainWindow {
   WindowParts& Parts() { return parts_; }
   WindowView& View() { return view_; }
   SoundPlayer& Sound() { return sound_; }
+  WindowResults& Results() { return results_; }
   SatelliteWindow* Satellite() const { return parts_.satellite; }
 
   // SetLayout(wide): the compact or wide client size; true when the size changed.
@@ -45,6 +48,12 @@ class MainWindow : public QMainWindow {
   void ChooseTestRounds(int item);
   void ViewPlayer(int item);  // 1..5, 0 "Current player"
   void SatelliteViewChosen(int item);
+  void SaveConfigurationCommand();
+  void ReloadConfigurationCommand();
+
+  // The configuration as the menus, name boxes and game state stand, and its application.
+  Configuration CurrentConfiguration() const;
+  void ApplyConfiguration(const Configuration& c);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,11 +64,14 @@ class MainWindow : public QMainWindow {
   void ConnectCommands();
   void ChooseStartLanguage(const QString& localeLanguageName);
   void ApplyTableFonts();
+  // The last step of start-up: a missing or failed file is written from the current state.
+  void LoadConfigurationAtStart();
   void FieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
   WindowParts parts_;
   SoundPlayer sound_;
   WindowView view_;
+  WindowResults results_;
   ComputerTurn computer_;
   ClockDiceSource dice_;
   Game game_;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include "config/DataFolder.h"
 #include "engine/DiceSource.h"
 #include "ui/MainWindow.h"
 
@@ -21,6 +23,9 @@ bool Save(const QPixmap& picture, const QString& path) {
 
 bool RunScreenshotTour(const QString& folder) {
   QDir().mkpath(folder);
+  // The pictures show a first start: the user's own configuration and results stay out of them.
+  QTemporaryDir data;
+  qputenv(kDataFolderEnvironment, data.path().toUtf8());
   MainWindow window(QStringLiteral("English"));
   window.Sound().SetEnabled(false);
   window.Parts().menus.sound->setChecked(false);

@@ -15,57 +15,10 @@ namespace zokdorv::ui {
 
 namespace {
 
-// The panel's own texts, English and Croatian.
-enum class PanelText : int {
-  CaptionStart, Computer, People, Delete, DeleteEntryStart, DeleteEntryEnd, ConfirmDeletion,
-  Player, Type, Average, Max, Tries, Won, Min, Band0, Band1, Band2, Band3,
-  Percent0, Percent1, Percent2, Percent3,
-};
-struct TextPair {
-  const char* english;
-  const char* croatian;  // UTF-8
-};
-constexpr std::array<TextPair, 22> kTexts{{
-    {"Statistics for ", "Statistika za "},
-    {"Computer", "Računalo"},
-    {"People", "Ljudi"},
-    {"Delete", "Delete"},
-    {"Delete entry for ", "Obriši redak za "},
-    {" and save the table", " i snimi tablicu"},
-    {"Confirm deletion.", "Potvrda brisanja."},
-    {"Player", "Igrač"},
-    {"Type", "Tip"},
-    {"Average", "Prosjek"},
-    {"Max", "Max"},
-    {"Tries", "Partije"},
-    {"Won", "Pobjede"},
-    {"Min", "Min"},
-    {"1100-", "1100-"},
-    {"975-1099", "975-1099"},
-    {"900-974", "900-974"},
-    {"-899", "-899"},
-    {"1100-(%)", "1100-(%)"},
-    {"975-1099(%)", "975-1099(%)"},
-    {"900-974(%)", "900-974(%)"},
-    {"-899(%)", "-899(%)"},
-}};
-
-QString Wording(PanelText id, bool english) {
-  const TextPair& pair = kTexts.at(static_cast<size_t>(id));
-  return QString::fromUtf8(english ? pair.english : pair.croatian);
-}
-
 // Columns of the statistics table (0..14) and of the summary (the same without "Type").
 constexpr int kListColumns = 15;
 constexpr int kSummaryColumns = 14;
 constexpr int kTypeColumn = 1;
-constexpr int kNameWidth = 100, kTypeWidth = 40, kSummaryNameWidth = 80, kNumberWidth = 70;
-
-constexpr QRect kCaptionBox = TwipRect(700, 250, 6100, 255);
-constexpr QRect kListBox = TwipRect(50, 550, 5700, 2350);
-constexpr QRect kSummaryBox = TwipRect(50, 3100, 3890, 1200);
-const QColor kSummaryBackground{0xC0, 0xFF, 0xFF};
-const QColor kSummaryText{0x00, 0x00, 0xFF};
 
 QFont TableFont() {
   QFont font;
@@ -132,32 +85,32 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
 
   caption_ = new QLabel(this);
   caption_->setObjectName(QStringLiteral("statisticsCaption"));
-  caption_->setGeometry(kCaptionBox);
+  caption_->setGeometry(Geometry::kStatisticsCaption);
   caption_->setFont(UiFont(8.25, true));
 
-  list_ = MakeTable(this, kListBox, kListColumns);
+  list_ = MakeTable(this, Geometry::kStatisticsTable, kListColumns);
   list_->setObjectName(QStringLiteral("statisticsTable"));
-  list_->setColumnWidth(0, kNameWidth);
-  list_->setColumnWidth(kTypeColumn, kTypeWidth);
-  for (int c = 2; c < kListColumns; ++c) list_->setColumnWidth(c, kNumberWidth);
+  list_->setColumnWidth(0, Geometry::kStatisticsNameWidth);
+  list_->setColumnWidth(kTypeColumn, Geometry::kStatisticsTypeWidth);
+  for (int c = 2; c < kListColumns; ++c) list_->setColumnWidth(c, Geometry::kStatisticsNumberWidth);
   // No order until the first header click: the rows stand as the file holds them.
   list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   list_->setSortingEnabled(true);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, &StatisticsPanel::RowMenuRequested);
 
-  summaryList_ = MakeTable(this, kSummaryBox, kSummaryColumns);
+  summaryList_ = MakeTable(this, Geometry::kStatisticsSummary, kSummaryColumns);
   summaryList_->setObjectName(QStringLiteral("statisticsSummary"));
-  summaryList_->setColumnWidth(0, kSummaryNameWidth);
-  for (int c = 1; c < kSummaryColumns; ++c) summaryList_->setColumnWidth(c, kNumberWidth);
+  summaryList_->setColumnWidth(0, Geometry::kSummaryNameWidth);
+  for (int c = 1; c < kSummaryColumns; ++c) summaryList_->setColumnWidth(c, Geometry::kStatisticsNumberWidth);
   QPalette palette = summaryList_->palette();
-  palette.setColor(QPalette::Base, kSummaryBackground);
-  palette.setColor(QPalette::Text, kSummaryText);
+  palette.setColor(QPalette::Base, Colours::kSummaryBackground);
+  palette.setColor(QPalette::Text, Colours::kSummaryText);
   summaryList_->setPalette(palette);
 
   rowMenu_ = new QMenu(this);
   rowMenu_->setObjectName(QStringLiteral("statisticsRowMenu"));
-  deleteAction_ = rowMenu_->addAction(Wording(PanelText::Delete, true));
+  deleteAction_ = rowMenu_->addAction(Text(TextId::DeleteEntry, true));
   connect(deleteAction_, &QAction::triggered, this, &StatisticsPanel::DeleteMarkedEntry);
 
   ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -185,14 +138,14 @@ void StatisticsPanel::SetEnglish(bool english) {
 void StatisticsPanel::ApplyTexts() {
   QStringList headings;
   for (int c = 0; c < kListColumns; ++c)
-    headings << Wording(static_cast<PanelText>(static_cast<int>(PanelText::Player) + c), english_);
+    headings << Text(StatisticsHeading(c), english_);
   list_->setHorizontalHeaderLabels(headings);
   headings.removeAt(kTypeColumn);
   summaryList_->setHorizontalHeaderLabels(headings);
-  caption_->setText(Wording(PanelText::CaptionStart, english_) + Text(VariantCaption(table_.Variant), english_));
+  caption_->setText(Text(TextId::StatisticsFor, english_) + Text(VariantCaption(table_.Variant), english_));
   for (int r = 0; r < summaryList_->rowCount(); ++r) {
-    const PanelText name = r == kSummaryComputer ? PanelText::Computer : PanelText::People;
-    if (QTableWidgetItem* item = summaryList_->item(r, 0)) item->setText(Wording(name, english_));
+    const TextId name = r == kSummaryComputer ? TextId::SummaryComputer : TextId::SummaryPeople;
+    if (QTableWidgetItem* item = summaryList_->item(r, 0)) item->setText(Text(name, english_));
   }
 }
 
@@ -205,6 +158,18 @@ bool StatisticsPanel::Open(int variant, const GameState& state, const Statistics
   summaryList_->show();
   show();
   raise();
+  return true;
+}
+
+RecordOutcome StatisticsPanel::RecordGame(const GameState& state, const StatisticsSwitches& switches) {
+  const RecordOutcome outcome = RecordFinishedGame(dataFolder_, state, switches, table_);
+  FillTables();
+  return outcome;
+}
+
+bool StatisticsPanel::LoadTable(int variant, const GameState& state) {
+  if (!LoadStatistics(dataFolder_, variant, state, table_)) return false;
+  FillTables();
   return true;
 }
 
@@ -234,13 +199,13 @@ void StatisticsPanel::RowMenuRequested(const QPoint& position) {
   if (!name || !type) return;
   emit SoundRequested(kSoundDieHeld);
   marked_ = RowKey{name->text(), type->text()};
-  deleteAction_->setText(Wording(PanelText::DeleteEntryStart, english_) + marked_.Name + QStringLiteral(" (") +
-                         marked_.Type + QLatin1Char(')') + Wording(PanelText::DeleteEntryEnd, english_));
+  deleteAction_->setText(Text(TextId::DeleteEntryStart, english_) + marked_.Name + QStringLiteral(" (") +
+                         marked_.Type + QLatin1Char(')') + Text(TextId::DeleteEntryEnd, english_));
   rowMenu_->popup(list_->viewport()->mapToGlobal(position));
 }
 
 void StatisticsPanel::DeleteMarkedEntry() {
-  if (!confirm_(Wording(PanelText::ConfirmDeletion, english_), QLatin1String(kMessageTitle))) return;
+  if (!confirm_(Text(TextId::ConfirmDeletion, english_), QLatin1String(kMessageTitle))) return;
   list_->hide();
   summaryList_->hide();
   DeleteStatisticsEntry(dataFolder_, marked_, table_, summary_);

@@ -29,6 +29,12 @@ class StatisticsPanel : public QWidget {
   // allowed, summarizes, fills both tables and shows the panel. False while the test mode runs.
   bool Open(int variant, const GameState& state, const StatisticsSwitches& switches);
 
+  // The end of a finished game: loads the variant's table, records the game as far as recording
+  // is allowed, and shows the result in the (possibly hidden) list and caption.
+  RecordOutcome RecordGame(const GameState& state, const StatisticsSwitches& switches);
+  // Loads a variant's table into the list without merging or saving (the start of a test run).
+  bool LoadTable(int variant, const GameState& state);
+
   const StatisticsTable& Data() const { return table_; }
   QLabel* Caption() const { return caption_; }
   QTableWidget* Table() const { return list_; }

@@ -60,6 +60,13 @@ struct Geometry {
   // Help panel.
   static constexpr QRect kHelpText = TwipRect(250, 260, 5400, 4200);
   static constexpr QRect kOkButton = TwipRect(4803, 4018, 975, 375);
+
+  // Statistics panel: caption, the statistics table and the summary; column widths in pixels.
+  static constexpr QRect kStatisticsCaption = TwipRect(700, 250, 6100, 255);
+  static constexpr QRect kStatisticsTable = TwipRect(50, 550, 5700, 2350);
+  static constexpr QRect kStatisticsSummary = TwipRect(50, 3100, 3890, 1200);
+  static constexpr int kStatisticsNameWidth = 100, kStatisticsTypeWidth = 40;
+  static constexpr int kSummaryNameWidth = 80, kStatisticsNumberWidth = 70;
 };
 
 // Top edge (twips) of sheet label i: 0..12 rows Ones..Dorv, 13..16 Sum 1..Sum 4.
@@ -89,6 +96,8 @@ inline const QColor kChatColumn{0xC0, 0xFF, 0xFF};
 inline const QColor kBottomBar{0xFF, 0xE0, 0xC0};
 inline const QColor kStatusText{0x00, 0x00, 0xFF};
 inline const QColor kHelpText{0x00, 0x00, 0x80};
+inline const QColor kSummaryBackground{0xC0, 0xFF, 0xFF};
+inline const QColor kSummaryText{0x00, 0x00, 0xFF};
 // Gradient corners: top-left; the other three corners are white.
 inline const QColor kSheetGradient{0x78, 0xBC, 0xC7};
 inline const QColor kHotListGradient{0x80, 0x80, 0x80};

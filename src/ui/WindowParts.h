@@ -12,6 +12,7 @@
 #include "ui/PlayersFrame.h"
 #include "ui/SatelliteWindow.h"
 #include "ui/SheetWidget.h"
+#include "ui/StatisticsPanel.h"
 
 namespace zokdorv::ui {
 
@@ -22,6 +23,7 @@ struct WindowParts {
   HotListPanel* hotList = nullptr;
   PlayersFrame* players = nullptr;
   HelpPanel* help = nullptr;
+  StatisticsPanel* statistics = nullptr;
   ChatArea* chat = nullptr;
   MainMenus menus;
   QPointer<SatelliteWindow> satellite;

@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/SoundPlayer.h"
 #include "ui/UiGeometry.h"
+#include "ui/WindowResults.h"
 
 namespace zokdorv::ui {
 
@@ -32,6 +33,7 @@ void WindowView::ApplyInterfaceTexts() {
   parts_.help->SetText(T(TextId::HelpText));
   parts_.help->OkButton()->setText(T(TextId::Ok));
   parts_.chat->ApplyLanguage(english);
+  if (parts_.statistics) parts_.statistics->SetEnglish(english);
   SwapHotListTitle();
   const QString define[2] = {Text(TextId::DefineTable, false), Text(TextId::DefineTable, true)};
   if (parts_.sheet->Caption()->text() == define[!english]) parts_.sheet->SetCaption(define[english]);
@@ -80,6 +82,10 @@ void WindowView::SyncControls() {
   parts_.hotList->setVisible(c.HotListVisible);
   parts_.players->Show(s);
   parts_.help->setVisible(c.HelpPanelVisible);
+  if (parts_.statistics) {
+    if (c.StatisticsPanelVisible && !parts_.statistics->isVisible()) parts_.statistics->raise();
+    parts_.statistics->setVisible(c.StatisticsPanelVisible);
+  }
 
   m.view->setEnabled(c.ViewMenusEnabled);
   if (parts_.satellite) parts_.satellite->SetViewMenuEnabled(c.ViewMenusEnabled);
@@ -89,6 +95,9 @@ void WindowView::SyncControls() {
   m.language->setEnabled(c.LanguageMenuEnabled);
   m.playerCount->setEnabled(c.PlayerCountMenuEnabled);
   m.showSatellite->setEnabled(c.SatelliteCommandEnabled);
+  m.bestPeople->setEnabled(c.BestResultsEnabled);
+  m.bestComputer->setEnabled(c.BestResultsEnabled);
+  m.reloadConfiguration->setEnabled(c.ReloadConfigEnabled && s.Network.NetworkMode != 2);
 
   for (int i = 0; i < kPlayerSlots; ++i) m.playerCounts[i]->setChecked(i + 1 == s.PlayerCountChecked);
   for (int v = 0; v < 4; ++v) m.variants[v]->setChecked(v == game_->GameVariantIndex());
@@ -197,6 +206,14 @@ void WindowView::PumpEvents() {
   FlushTestCaptions();
   QCoreApplication::processEvents();
   pumpClock_.start();
+}
+
+void WindowView::GameEnded(bool recordStatistics, bool recordBestResults) {
+  if (results_) results_->GameEnded(recordStatistics, recordBestResults);
+}
+
+void WindowView::LoadStatistics(int variantIndex) {
+  if (results_) results_->LoadStatisticsForTestRun(variantIndex);
 }
 
 void WindowView::TestRunStarted() {

@@ -17,6 +17,8 @@ class SoundPlayer;
 
 namespace zokdorv::ui {
 
+class WindowResults;
+
 class WindowView : public GameView, public TestRunObserver {
  public:
   // Events are let through at most this often while a test run plays; every throw otherwise.
@@ -24,11 +26,15 @@ class WindowView : public GameView, public TestRunObserver {
 
   WindowView(WindowParts& parts, SoundPlayer& sound);
   void SetGame(Game* game) { game_ = game; }
+  // Where the end of a game and the start of a test run are recorded.
+  void SetResults(WindowResults* results) { results_ = results; }
 
   // Where notices go; the default shows the program's message box.
   void SetMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
   int BeepCount() const { return beeps_; }
   const QString& LastMessage() const { return lastMessage_; }
+  // ShowMessage: the program's notice, or the test's sink.
+  void ShowMessage(const QString& text);
 
   // ApplyInterfaceTexts: every caption, tooltip and help text in the selected language.
   void ApplyInterfaceTexts();
@@ -49,6 +55,7 @@ class WindowView : public GameView, public TestRunObserver {
   void ShowNotice(Notice notice) override;
   void ControlsChanged() override { SyncControls(); }
   void PumpEvents() override;
+  void GameEnded(bool recordStatistics, bool recordBestResults) override;
 
   // TestRunObserver
   void TestRunStarted() override;
@@ -56,17 +63,18 @@ class WindowView : public GameView, public TestRunObserver {
   void TestRoundFinished(int game, int total, const TestFigures& figures) override;
   void TestRunFinished(const TestFigures& figures) override;
   void TestRunStopped() override;
+  void LoadStatistics(int variantIndex) override;
 
  private:
   const GameState& State() const { return game_->State(); }
   QString T(TextId id) const;
-  void ShowMessage(const QString& text);
   void SetPhaseCaptions();
   void SwapHotListTitle();
 
   WindowParts& parts_;
   SoundPlayer& sound_;
   Game* game_ = nullptr;
+  WindowResults* results_ = nullptr;
   std::function<void(const QString&)> messageSink_;
   QString lastMessage_;
   int beeps_ = 0;

@@ -1,10 +1,14 @@
-// Shared set-up of the window tests: an English window without sounds, notices captured, click helpers.
+// Shared set-up of the window tests: an English window without sounds, notices captured, click
+// helpers, and a data folder of its own that is removed afterwards.
 #pragma once
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
+#include "config/DataFolder.h"
 #include "engine/DiceSource.h"
 #include "ui/MainWindow.h"
 #include "ui/UiGeometry.h"
@@ -12,8 +16,14 @@
 namespace zokdorv::ui::testing {
 
 struct WindowFixture {
-  explicit WindowFixture(const QString& language = QStringLiteral("English"))
-      : window(std::make_unique<MainWindow>(language)) {
+  // `beforeStart` may put files into the data folder before the window reads them.
+  explicit WindowFixture(const QString& language = QStringLiteral("English"),
+                         const std::function<void(const QString& dataFolder)>& beforeStart = {}) {
+    qputenv(kDataFolderEnvironment, dataRoot.path().toUtf8());
+    dataFolder = ResolveDataFolder();
+    EnsureDataFolder(dataFolder);
+    if (beforeStart) beforeStart(dataFolder);
+    window = std::make_unique<MainWindow>(language);
     window->Sound().SetEnabled(false);
     window->Parts().menus.sound->setChecked(false);
     window->View().SetMessageSink([this](const QString& text) { messages << text; });
@@ -37,6 +47,8 @@ struct WindowFixture {
   QColor fieldColour(int field) { return parts().sheet->Field(field)->Background(); }
   QString fieldText(int field) { return parts().sheet->Field(field)->Text(); }
 
+  QTemporaryDir dataRoot;
+  QString dataFolder;  // ends with '/'
   std::unique_ptr<MainWindow> window;
   QStringList messages;
 };

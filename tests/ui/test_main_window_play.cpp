@@ -50,8 +50,10 @@ void MainWindowPlay::definitionPhaseLooksRight() {
   QVERIFY(p.menus.tryUpnp->isChecked());
   QVERIFY(!p.menus.networkPlay->isEnabled());
   QVERIFY(!p.menus.gameServer->isEnabled());
-  QVERIFY(!p.menus.reloadConfiguration->isEnabled());
-  QVERIFY(!p.menus.bestPeople->isEnabled());
+  // The definition phase offers the configuration and best-result commands.
+  QVERIFY(p.menus.reloadConfiguration->isEnabled());
+  QVERIFY(p.menus.saveConfiguration->isEnabled());
+  QVERIFY(p.menus.bestPeople->isEnabled());
   QVERIFY(p.menus.homePage->isEnabled());
   // The open fields of a fresh full table: down Ones, up Dorv, every free and announce field.
   for (int field = 0; field < kFields; ++field) {
