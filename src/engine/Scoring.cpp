@@ -2,15 +2,6 @@
 
 namespace zokdorv {
 
-FaceCounts CountFaces(const int* dice, int lastDieIndex) {
-  FaceCounts counts{};
-  for (int i = 0; i <= lastDieIndex; ++i) {
-    const int face = dice[i];
-    if (face >= 1 && face <= 6) ++counts[face];
-  }
-  return counts;
-}
-
 int HighestFaceWithAtLeast(const FaceCounts& counts, int n) {
   for (int k = 6; k >= 1; --k)
     if (counts[k] >= n) return k;

@@ -11,7 +11,15 @@ namespace zokdorv {
 // FaceCount[k] for k = 1..6; index 0 is unused.
 using FaceCounts = std::array<int, 7>;
 
-FaceCounts CountFaces(const int* dice, int lastDieIndex);
+// Inline: the computer counts the faces for every field it judges.
+inline FaceCounts CountFaces(const int* dice, int lastDieIndex) {
+  FaceCounts counts{};
+  for (int i = 0; i <= lastDieIndex; ++i) {
+    const int face = dice[i];
+    if (face >= 1 && face <= 6) ++counts[face];
+  }
+  return counts;
+}
 
 // The largest face k (6 down to 1) with counts[k] >= n, or 0 when there is none.
 int HighestFaceWithAtLeast(const FaceCounts& counts, int n);
