@@ -273,7 +273,8 @@ void Game::NewGameReset() {
 }
 
 void Game::StartTestRun(int rounds) {
-  if (rounds < 1) return;
+  // The "Do testing" menu is offered only before a game starts.
+  if (rounds < 1 || !s_.Controls.TestingMenuEnabled) return;
   s_.RoundsToPlay = 1;
   s_.RoundsToPlay = rounds;
   RollDice();

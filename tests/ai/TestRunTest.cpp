@@ -124,6 +124,14 @@ TEST_F(TestRunTest, NewGameStopsTheRunWithoutFigures) {
   EXPECT_TRUE(s.Controls.PlayersFrameVisible);
 }
 
+TEST_F(TestRunTest, IsNotOfferedDuringAGame) {
+  s.Players[0].Type = 'C';
+  game.RollDice();
+  game.StartTestRun(25);
+  EXPECT_EQ(observer.rounds, 0);
+  EXPECT_EQ(s.RoundsToPlay, 1);
+}
+
 TEST_F(TestRunTest, AfterARunOrdinaryGamesRecordNoBestResultUntilNewGame) {
   game.StartTestRun(2);
   s.RoundsToPlay = 1;
