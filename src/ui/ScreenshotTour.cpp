@@ -8,6 +8,7 @@
 
 #include "config/DataFolder.h"
 #include "engine/DiceSource.h"
+#include "results/Statistics.h"
 #include "ui/MainWindow.h"
 
 namespace zokdorv::ui {
@@ -17,6 +18,24 @@ bool Save(const QPixmap& picture, const QString& path) {
   const bool ok = picture.save(path);
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
   return ok;
+}
+
+// Earlier games of two people, so that the statistics show both kinds of player.
+void RecordEarlierGames(const QString& dataFolder) {
+  const int totals[][2] = {{1043, 912}, {968, 1105}, {887, 990}};
+  for (const auto& game : totals) {
+    GameState s;
+    s.PlayerCount = 2;
+    s.Players[0] = {"Ana", 'H'};
+    s.Players[1] = {"Ivo", 'H'};
+    for (int p = 0; p < 2; ++p) {
+      s.PlayerTotal[p] = static_cast<std::int16_t>(game[p]);
+      s.IsLeader[p] = game[p] >= game[1 - p] ? 1 : 0;
+    }
+    s.GameOver = true;
+    StatisticsTable table;
+    RecordFinishedGame(dataFolder, s, {}, table);
+  }
 }
 
 }  // namespace
@@ -107,6 +126,37 @@ bool RunScreenshotTour(const QString& folder) {
   QApplication::processEvents();
   ok = Save(testing.grab(), folder + QStringLiteral("/test-run.png")) && ok;
   testing.close();
+
+  // Three games of three computer players: the statistics view, then the computer's best game.
+  MainWindow results(QStringLiteral("English"));
+  results.Sound().SetEnabled(false);
+  results.Parts().menus.sound->setChecked(false);
+  SeededDiceSource resultDice(31);
+  results.GameCore().SetDiceSource(&resultDice);
+  RecordEarlierGames(results.Results().DataFolder());
+  MainMenus& menus = results.Parts().menus;
+  menus.playerCounts[2]->trigger();
+  const char* const names[] = {"Computer", "Robo", "Chip"};
+  GameState& rs = results.GameCore().State();
+  for (int p = 0; p < 3; ++p) {
+    results.Parts().players->NameBox(p + 1)->setText(QLatin1String(names[p]));
+    rs.Players[p] = {names[p], 'C'};
+  }
+  menus.autoNext->trigger();
+  results.show();
+  for (int game = 0; game < 3; ++game) {
+    menus.newGame->trigger();
+    results.GameCore().RollDice();
+  }
+  menus.statisticsVariants[0]->trigger();
+  QApplication::processEvents();
+  ok = Save(results.grab(), folder + QStringLiteral("/statistics.png")) && ok;
+  results.Parts().statistics->OkButton()->click();
+  menus.newGame->trigger();
+  menus.bestComputer->trigger();
+  QApplication::processEvents();
+  ok = Save(results.grab(), folder + QStringLiteral("/best-result.png")) && ok;
+  results.close();
   return ok;
 }
 

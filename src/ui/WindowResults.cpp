@@ -24,6 +24,8 @@ StatisticsSwitches WindowResults::Switches() const {
 void WindowResults::GameEnded(bool recordStatistics, bool recordBestResults) {
   if (!game_) return;
   const GameState& s = game_->State();
+  // The games of a test run record nothing; skipping them here keeps the run fast.
+  if (s.TestModeActive) return;
   if (recordStatistics && parts_.statistics) parts_.statistics->RecordGame(s, Switches());
   if (!recordBestResults) return;
   for (int p = 0; p < s.PlayerCount && p < kPlayerSlots; ++p) RecordBestResult(dataFolder_, best_, s, p);

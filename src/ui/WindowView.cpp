@@ -81,6 +81,8 @@ void WindowView::SyncControls() {
   parts_.players->setVisible(c.PlayersFrameVisible);
   parts_.hotList->setVisible(c.HotListVisible);
   parts_.players->Show(s);
+  // The panel asked for last lies on top of the other.
+  if (c.HelpPanelVisible && !parts_.help->isVisible()) parts_.help->raise();
   parts_.help->setVisible(c.HelpPanelVisible);
   if (parts_.statistics) {
     if (c.StatisticsPanelVisible && !parts_.statistics->isVisible()) parts_.statistics->raise();
