@@ -38,8 +38,9 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   results_.SetGame(&game_);
   game_.SetView(&view_);
 
-  // Start-up: skin and variant, language and names from the locale, compact layout, the data
+  // Start-up: the stored Wen, skin and variant, language and names from the locale, compact layout, the data
   // folder and the best results, definition phase, and last the stored configuration.
+  wen_ = ReadWen(*OpenStoredSettings());
   parts_.board->ApplySkin(0);
   game_.SetDiceOption(0);
   game_.SetExtraThrowOption(1);

@@ -7,6 +7,7 @@
 #include "ai/ComputerTurn.h"
 #include "engine/DiceSource.h"
 #include "config/Configuration.h"
+#include "config/StoredSettings.h"
 #include "engine/Game.h"
 #include "ui/SoundPlayer.h"
 #include "ui/WindowParts.h"
@@ -30,6 +31,8 @@ class MainWindow : public QMainWindow {
   WindowView& View() { return view_; }
   SoundPlayer& Sound() { return sound_; }
   WindowResults& Results() { return results_; }
+  // The stored SSDP search target of the gateway discovery, read once at start-up.
+  int Wen() const { return wen_; }
   SatelliteWindow* Satellite() const { return parts_.satellite; }
 
   // SetLayout(wide): the compact or wide client size; true when the size changed.
@@ -76,6 +79,7 @@ class MainWindow : public QMainWindow {
   ClockDiceSource dice_;
   Game game_;
   bool wide_ = false;
+  int wen_ = kDefaultWen;
 };
 
 }  // namespace zokdorv::ui
