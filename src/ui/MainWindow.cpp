@@ -38,8 +38,8 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   results_.SetGame(&game_);
   game_.SetView(&view_);
 
-  // Start-up: the stored Wen, skin and variant, language and names from the locale, compact layout, the data
-  // folder and the best results, definition phase, and last the stored configuration.
+  // Start-up: the stored Wen, skin and variant, language and names from the locale, compact
+  // layout, the data folder and the best results, definition phase, last the configuration.
   wen_ = ReadWen(*OpenStoredSettings());
   parts_.board->ApplySkin(0);
   game_.SetDiceOption(0);
