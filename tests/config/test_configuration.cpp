@@ -6,20 +6,13 @@
 
 #include "config/Configuration.h"
 #include "config/TextFile.h"
+#include "support/RawFiles.h"
 
 namespace zokdorv {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The file's lines with line n (1-based) replaced.
 QByteArray WithLine(const QByteArray& bytes, int n, const QString& text) {

@@ -8,16 +8,15 @@
 #include "FinishedGame.h"
 #include "config/TextFile.h"
 #include "results/BestResults.h"
+#include "support/RawFiles.h"
 
 namespace zokdorv {
 namespace {
 
-using testing::FinishedGame;
+using testing::ReadFile;
+using testing::WriteFile;
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::FinishedGame;
 
 class resultsBest : public ::testing::Test {
  protected:

@@ -9,23 +9,16 @@
 #include "FinishedGame.h"
 #include "config/TextFile.h"
 #include "results/Statistics.h"
+#include "support/RawFiles.h"
 
 namespace zokdorv {
 namespace {
 
+using testing::ReadFile;
+using testing::WriteFile;
+
 using testing::FinishedGame;
 using testing::Seat;
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 // The cells of a row as the table shows them, columns 0 to 14.
 QStringList Cells(const StatisticsRow& r) {
