@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README pictures from the real program on the offscreen platform:
 # a game in progress in both skins, the satellite window beside the main window, the help panel
-# the table definition in Croatian and a finished test run.
+# the table definition in Croatian, a finished test run, the statistics view and a stored best result.
 # Pictures are taken at twice the size, so they stay sharp on dense screens.
 # Usage: scripts/screenshots.sh [output folder, default docs]   (BUILD_DIR defaults to build)
 set -euo pipefail
