@@ -123,7 +123,7 @@ TEST_F(configFile, HandEditsEitherPassOrRewriteTheFileFromTheCurrentState) {
       {"player count not a number", WithLine(defaults, 23, QStringLiteral("two")), ConfigurationStatus::CheckFailed},
   };
   for (const Case& test : cases) {
-    WriteFile(path_, test.file);
+    ASSERT_TRUE(WriteFile(path_, test.file));
     const ConfigurationLoad load = LoadConfiguration(folder_, current, true);
     EXPECT_EQ(load.Status, test.status) << test.what;
     if (test.status == ConfigurationStatus::Loaded) {
@@ -135,7 +135,8 @@ TEST_F(configFile, HandEditsEitherPassOrRewriteTheFileFromTheCurrentState) {
 }
 
 TEST_F(configFile, UpnpFlagEditedByHandIsApplied) {
-  WriteFile(path_, WithLine(FormatConfiguration(Configuration{}), 7, QStringLiteral("#TRUE#,#FALSE#,#FALSE#,#FALSE#")));
+  ASSERT_TRUE(WriteFile(
+      path_, WithLine(FormatConfiguration(Configuration{}), 7, QStringLiteral("#TRUE#,#FALSE#,#FALSE#,#FALSE#"))));
   const ConfigurationLoad load = LoadConfiguration(folder_, Configuration{}, true);
   ASSERT_EQ(load.Status, ConfigurationStatus::Loaded);
   EXPECT_FALSE(load.Values.TryUpnp);
@@ -252,7 +253,7 @@ TEST_F(configFile, BadFilesAreNeverApplied) {
        ConfigurationStatus::CheckFailed},
   };
   for (const Case& test : cases) {
-    WriteFile(path_, test.file);
+    ASSERT_TRUE(WriteFile(path_, test.file));
     const ConfigurationLoad load = LoadConfiguration(folder_, Configuration{}, true);
     EXPECT_EQ(load.Status, test.status) << test.what;
     EXPECT_EQ(ReadFile(path_), FormatConfiguration(Configuration{})) << test.what;

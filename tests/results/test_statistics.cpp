@@ -117,19 +117,19 @@ TEST_F(statisticsFile, AnyHandEditDropsTheRowAtTheNextLoadAndTheSaveRemovesIt) {
     row[i] = QString::fromLatin1(edits[i]);
     if (i == 11) row[i] = QString::number(items[11].toLongLong() + 1);
     edited[0] = row.join(QLatin1Char(','));
-    WriteFile(path5n_, JoinLines(edited));
+    ASSERT_TRUE(WriteFile(path5n_, JoinLines(edited)));
     StatisticsTable table = Load();
     ASSERT_EQ(table.Rows.size(), 1) << "item " << i + 1;
     EXPECT_EQ(table.Rows[0].Name, QStringLiteral("Bo")) << "item " << i + 1;
   }
   // The same file read as another variant's file.
-  WriteFile(path5n_, good);
+  ASSERT_TRUE(WriteFile(path5n_, good));
   EXPECT_EQ(Load(0).Rows.size(), 2);
-  WriteFile(folder_ + "Dorv_6e.drv", good);
+  ASSERT_TRUE(WriteFile(folder_ + "Dorv_6e.drv", good));
   EXPECT_TRUE(Load(3).Rows.isEmpty());
 
   // The next save (here: a view that merges and saves) removes the dropped row for good.
-  WriteFile(path5n_, JoinLines({lines[0] + QStringLiteral("0"), lines[1]}));
+  ASSERT_TRUE(WriteFile(path5n_, JoinLines({lines[0] + QStringLiteral("0"), lines[1]})));
   StatisticsSummary summary;
   ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {}, table_, summary));
   EXPECT_EQ(SplitLines(ReadFile(path5n_)).size(), 1);
@@ -210,7 +210,7 @@ TEST_F(statisticsFile, DeletingAnEntryKeepsTheOthersWithTheirCutAverages) {
 TEST_F(statisticsFile, DisabledStatisticsStillShowTheTableButDoNotRewriteIt) {
   Play({{"Ana", 'H', 950}});
   const QByteArray stored = ReadFile(path5n_);
-  WriteFile(path5n_, stored + stored);  // a duplicated line passes its check
+  ASSERT_TRUE(WriteFile(path5n_, stored + stored));  // a duplicated line passes its check
   StatisticsSummary summary;
   ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {true, false}, table_, summary));
   EXPECT_EQ(table_.Rows.size(), 2);
@@ -222,7 +222,7 @@ TEST_F(statisticsFile, DisabledStatisticsStillShowTheTableButDoNotRewriteIt) {
 
 TEST_F(statisticsFile, AFileThatCannotBeReadIsNeverOverwritten) {
   const QByteArray huge(5 * 1024 * 1024, 'x');
-  WriteFile(path5n_, huge);
+  ASSERT_TRUE(WriteFile(path5n_, huge));
   EXPECT_EQ(Play({{"Ana", 'H', 950}}), RecordOutcome::NotSaved);
   EXPECT_TRUE(table_.FileUnreadable);
   EXPECT_EQ(ReadFile(path5n_).size(), huge.size());

@@ -1,23 +1,22 @@
 // Whole-file reads and writes for tests that damage or inspect data files byte by byte.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 namespace zokdorv::testing {
 
+// The file's bytes; empty when it cannot be read.
 inline QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void WriteFile(const QString& path, const QByteArray& bytes) {
+// Replaces the file with `bytes`; false when that fails.
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace zokdorv::testing

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "config/Configuration.h"
 #include "config/TextFile.h"
+#include "support/RawFiles.h"
 
 using namespace zokdorv;
 using namespace zokdorv::ui;
@@ -13,14 +14,11 @@ using namespace zokdorv::ui::testing;
 
 namespace {
 
+using zokdorv::testing::ReadFile;
+
 QString ConfigPath(const WindowFixture& f) { return f.dataFolder + QLatin1String(kConfigurationFileName); }
 
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-ConfigurationLoad Stored(const WindowFixture& f) { return ParseConfiguration(FileBytes(ConfigPath(f))); }
+ConfigurationLoad Stored(const WindowFixture& f) { return ParseConfiguration(ReadFile(ConfigPath(f))); }
 
 }  // namespace
 
@@ -39,8 +37,8 @@ void MainWindowConfiguration::firstStartWritesTheDefaultsAndSaveWritesTheWindows
   WindowFixture f;
   WindowParts& p = f.parts();
   // The defaults of a first start in English, with their documented check value.
-  QCOMPARE(FileBytes(ConfigPath(f)), FormatConfiguration(Configuration{}));
-  QVERIFY(FileBytes(ConfigPath(f)).endsWith("\r\n3272\r\n"));
+  QCOMPARE(ReadFile(ConfigPath(f)), FormatConfiguration(Configuration{}));
+  QVERIFY(ReadFile(ConfigPath(f)).endsWith("\r\n3272\r\n"));
 
   p.menus.playerCounts[2]->trigger();
   QTest::keyClicks(p.players->NameBox(3), QStringLiteral("Ana"));
@@ -152,7 +150,7 @@ void MainWindowConfiguration::damagedFileAtStartIsRewrittenAndTheGameRuns() {
   // None of the file's values took effect; the file now holds the window's state.
   QCOMPARE(f.state().PlayerCount, 2);
   QVERIFY(!p.players->NameBox(3)->isVisible());
-  QCOMPARE(FileBytes(ConfigPath(f)), FormatConfiguration(Configuration{}));
+  QCOMPARE(ReadFile(ConfigPath(f)), FormatConfiguration(Configuration{}));
 
   SeededDiceSource dice(5);
   f.game().SetDiceSource(&dice);

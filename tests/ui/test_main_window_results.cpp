@@ -9,6 +9,7 @@
 #include "results/BestResults.h"
 #include "results/Statistics.h"
 #include "ui/MessageBox.h"
+#include "support/RawFiles.h"
 
 using namespace zokdorv;
 using namespace zokdorv::ui;
@@ -16,10 +17,7 @@ using namespace zokdorv::ui::testing;
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using zokdorv::testing::ReadFile;
 
 void RightClickRow(QTableWidget* table, int row) {
   const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
@@ -82,7 +80,7 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
   const GameState finished = f.state();
 
   // One statistics row per player, in the file and in the (hidden) list.
-  const QByteArray statistics = FileBytes(f.dataFolder + StatisticsFileName(0));
+  const QByteArray statistics = ReadFile(f.dataFolder + StatisticsFileName(0));
   const QList<StatisticsRow> rows = ParseStatistics(statistics, 0);
   QCOMPARE(rows.size(), 2);
   for (int i = 0; i < 2; ++i) {
@@ -98,11 +96,11 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
 
   // The better computer is the best result of the computer; people have none.
   const int better = finished.PlayerTotal[1] >= finished.PlayerTotal[0] ? 1 : 0;
-  const QByteArray bestValues = FileBytes(f.dataFolder + QLatin1String(kBestValuesFileName));
+  const QByteArray bestValues = ReadFile(f.dataFolder + QLatin1String(kBestValuesFileName));
   const BestResultTable best = ParseBestValues(bestValues);
   QCOMPARE(best[0][int(PlayerKind::Computer)], finished.PlayerTotal[better]);
   QCOMPARE(best[0][int(PlayerKind::People)], kNoBestResult);
-  const QByteArray bestSheet = FileBytes(f.dataFolder + BestSheetFileName(0, PlayerKind::Computer));
+  const QByteArray bestSheet = ReadFile(f.dataFolder + BestSheetFileName(0, PlayerKind::Computer));
   QCOMPARE(ParseBestSheet(bestSheet).Name, QString::fromStdString(finished.Players[better].Name));
 
   // The stored game in player 1's sheet, white row labels, the name and total under it.
@@ -122,9 +120,9 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
   // A test run loads the table of its variant but writes nothing.
   p.menus.testRounds[0]->trigger();
   QCOMPARE(f.state().RoundsToPlay, 25);
-  QCOMPARE(FileBytes(f.dataFolder + StatisticsFileName(0)), statistics);
-  QCOMPARE(FileBytes(f.dataFolder + QLatin1String(kBestValuesFileName)), bestValues);
-  QCOMPARE(FileBytes(f.dataFolder + BestSheetFileName(0, PlayerKind::Computer)), bestSheet);
+  QCOMPARE(ReadFile(f.dataFolder + StatisticsFileName(0)), statistics);
+  QCOMPARE(ReadFile(f.dataFolder + QLatin1String(kBestValuesFileName)), bestValues);
+  QCOMPARE(ReadFile(f.dataFolder + BestSheetFileName(0, PlayerKind::Computer)), bestSheet);
 
   // The statistics view over the sheet area, then the deletion of one entry.
   QVERIFY(p.menus.statistics->isEnabled());
@@ -149,7 +147,7 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
   QCOMPARE(asked, QStringList{"Confirm deletion.|Zok Dorv|1"});
   // The test run left RoundsToPlay at 25; the deletion saves anyway and sets it back.
   QCOMPARE(f.state().RoundsToPlay, 1);
-  const QList<StatisticsRow> left = ParseStatistics(FileBytes(f.dataFolder + StatisticsFileName(0)), 0);
+  const QList<StatisticsRow> left = ParseStatistics(ReadFile(f.dataFolder + StatisticsFileName(0)), 0);
   QCOMPARE(left.size(), 1);
   QVERIFY(left[0].Name != deleted);
   QCOMPARE(p.statistics->Table()->rowCount(), 1);
@@ -161,10 +159,10 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
   // "Disable all new statistics": a finished game leaves the file as it is.
   p.menus.newGame->trigger();
   p.menus.disableStatistics->trigger();
-  const QByteArray before = FileBytes(f.dataFolder + StatisticsFileName(0));
+  const QByteArray before = ReadFile(f.dataFolder + StatisticsFileName(0));
   f.roll();
   QVERIFY(f.state().GameOver);
-  QCOMPARE(FileBytes(f.dataFolder + StatisticsFileName(0)), before);
+  QCOMPARE(ReadFile(f.dataFolder + StatisticsFileName(0)), before);
 }
 
 QTEST_MAIN(MainWindowResults)
