@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GameCommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/ScreenshotTour.h"
 
@@ -43,11 +44,51 @@ int TimeTestRun(zokdorv::ui::MainWindow& window, int games) {
   return 0;
 }
 
+// The command line's game options and network role, applied once the window stands.
+bool ApplyStartPlan(zokdorv::ui::MainWindow& window, const zokdorv::app::GameStartPlan& plan) {
+  zokdorv::ui::WindowNetwork& network = window.Network();
+  zokdorv::Game& game = window.GameCore();
+  if (!plan.traceFile.isEmpty() && !network.OpenTrace(plan.traceFile)) {
+    std::fprintf(stderr, "zokdorv: cannot write the trace file %s\n", qPrintable(plan.traceFile));
+    return false;
+  }
+  if (plan.name) network.SetName(*plan.name);
+  if (plan.variantIndex) game.SelectGameVariant(*plan.variantIndex);
+  zokdorv::GameState& s = game.State();
+  for (int row : plan.rowsOff) s.RowState[row] = 1;
+  for (int column : plan.columnsOff) s.ColumnDefined[column] = false;
+  if (!plan.rowsOff.empty() || !plan.columnsOff.empty()) game.RefreshTable();
+  network.SetQuitAtGameOver(plan.quitAtGameOver);
+  if (plan.computer) network.SetComputerSeat(true);
+  using Role = zokdorv::app::GameStartPlan::Role;
+  if (plan.role == Role::Server)
+    QTimer::singleShot(0, &window, [&network, plan] { network.StartServer(plan.serverPort, plan.startWhen); });
+  else if (plan.role == Role::Client)
+    QTimer::singleShot(0, &window, [&network, plan] { network.StartClient(plan.host, plan.port); });
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QElapsedTimer startClock;
   startClock.start();
+  // Read before the display check and without an application, so --help works anywhere.
+  QStringList commandLine;
+  for (int i = 0; i < argc; ++i) commandLine.append(QString::fromLocal8Bit(argv[i]));
+  const zokdorv::app::CommandLineResult parsed = zokdorv::app::ParseGameCommandLine(commandLine);
+  switch (parsed.kind) {
+    case zokdorv::app::CommandLineResult::Kind::Help:
+    case zokdorv::app::CommandLineResult::Kind::Version:
+      std::printf("%s\n", qPrintable(parsed.text));
+      return 0;
+    case zokdorv::app::CommandLineResult::Kind::Error:
+      std::fprintf(stderr, "zokdorv: %s\nTry 'zokdorv --help' for the options.\n", qPrintable(parsed.text));
+      return 2;
+    case zokdorv::app::CommandLineResult::Kind::Run:
+      break;
+  }
+  const zokdorv::app::GameStartPlan& plan = parsed.plan;
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
                  "zokdorv: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -60,17 +101,15 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Brellisoft"));
 
   // --screenshots FOLDER: plays a short scripted game and saves pictures of it.
-  const QStringList arguments = QApplication::arguments();
-  const int shots = arguments.indexOf(QStringLiteral("--screenshots"));
-  if (shots > 0) return zokdorv::ui::RunScreenshotTour(arguments.value(shots + 1, QStringLiteral("docs"))) ? 0 : 1;
+  if (!plan.screenshotsFolder.isEmpty()) return zokdorv::ui::RunScreenshotTour(plan.screenshotsFolder) ? 0 : 1;
 
   zokdorv::ui::MainWindow window;
   window.show();
-  const int timed = arguments.indexOf(QStringLiteral("--time-test-run"));
-  if (timed > 0) {
+  if (plan.timeTestRunGames > 0) {
     QApplication::processEvents();
-    return TimeTestRun(window, qMax(1, arguments.value(timed + 1).toInt()));
+    return TimeTestRun(window, plan.timeTestRunGames);
   }
+  if (!ApplyStartPlan(window, plan)) return 2;
   // ZOKDORV_STARTUP_TIMING=1 reports the time to the first shown window and quits.
   if (qEnvironmentVariableIsSet("ZOKDORV_STARTUP_TIMING")) {
     QTimer::singleShot(0, &app, [&] {

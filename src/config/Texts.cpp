@@ -268,6 +268,43 @@ constexpr TextRow kTexts[] = {
     {T::NoBestEnd, "!", "!"},
     {T::NotInNetworkMode, "Not possible in network mode or with Game Server!",
      "Ne možete koristiti u mrežnom modu ili kod Game Servera!"},
+
+    {T::StatusConnected, " connected", " spojena"},
+    {T::StatusDisconnected, "Disconnected", "Odspojen"},
+    {T::StatusError, "Error", "Greška"},
+    {T::WaitUntilConnected,
+     " Please wait until connection is established. Your computer runs as the ",
+     " Molim pričekajte dok se veza ne uspostavi. Vaše računalo se pokreće kao "},
+    {T::RoleClient, "client", "klijent"},
+    {T::RoleServer, "server", "server"},
+    {T::ServerUsesAddresses,
+     "Server uses one of IP addresses specified below. LAN uses internal IP address, Internet "
+     "external.",
+     "Server koristi jednu od IP adresa navedenih ispod. LAN koristi unutarnju IP adresu, Internet "
+     "vanjsku."},
+    {T::WaitingEllipsis, "  Waiting ...", "  Čekanje ..."},
+    {T::Connecting, "Connecting", "Spajanje"},
+    {T::Waiting, "Waiting", "Čekanje"},
+    {T::SecondsMax, " sec max", " sec max"},
+    {T::SetOptionsAndPlayers, "Set all the options and define the players.",
+     "Postavite sve opcije i definirajte igrače."},
+    {T::WaitingForApproval, "Waiting for the server approval.", "Čekanje na serverovo odobrenje."},
+    {T::JoinedHere, ":*connected*", ":*spojen*"},
+    {T::JoinedNotice, " connected*", " spojen*"},
+    {T::ServerSuffix, "(*from server*)|", "(*od servera*)|"},
+    {T::KickNotice, ":You are disconnected(*from server*)|", ":Odspojeni ste(*od servera*)|"},
+    {T::PlayerDisconnectedStart, ": Player ", ": Igrač "},
+    {T::PlayerDisconnectedEnd, " disconnected", " odspojen"},
+    {T::FindExternalIpQuestion,
+     "If Zok Dorv fails to find your external IP address for a network playing via direct access, "
+     "you can find it with web services such as %SERVICE%. I am not responsible for a content on "
+     "that site, it's not mine. Proceed to that site now?",
+     "Ako Zok Dorv ne pronađe Vašu vanjsku IP adresu kod mrežnog igranja sa izravnim pristupom "
+     "možete ju pronaći preko web servisa poput %SERVICE%. To nije moj sajt i nisam odgovoran za "
+     "njegov sadržaj. Želite li otići odmah na taj sajt?"},
+    {T::PortCaption, "PORT:", "PORT:"},
+    {T::PortLabel, "Port: ", "Port: "},
+    {T::UnknownAddress, "uknown", "uknown"},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

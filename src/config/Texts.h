@@ -39,10 +39,20 @@ enum class TextId : int {
   HeadBand0, HeadBand1, HeadBand2, HeadBand3, HeadPercent0, HeadPercent1, HeadPercent2, HeadPercent3,
   // Best results and configuration.
   NoBestResultFor, NoBestPeople, NoBestComputer, NoBestEnd, NotInNetworkMode,
+  // Network session texts: status, progress, lobby instructions, chat notices, address panel.
+  // FindExternalIpQuestion holds the marker kServiceMarker where the service's name goes.
+  StatusConnected, StatusDisconnected, StatusError, WaitUntilConnected, RoleClient, RoleServer,
+  ServerUsesAddresses, WaitingEllipsis, Connecting, Waiting, SecondsMax, SetOptionsAndPlayers,
+  WaitingForApproval, JoinedHere, JoinedNotice, ServerSuffix, KickNotice, PlayerDisconnectedStart,
+  PlayerDisconnectedEnd, FindExternalIpQuestion, PortCaption, PortLabel, UnknownAddress,
   Count
 };
 
 inline constexpr int kTextCount = static_cast<int>(TextId::Count);
+
+// Stands for the web service's name in FindExternalIpQuestion. Replace it with QString::replace:
+// arg() would also substitute inside the inserted name.
+inline constexpr const char* kServiceMarker = "%SERVICE%";
 
 // The wording of a text in the chosen language.
 QString Text(TextId id, bool english);

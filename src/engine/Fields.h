@@ -10,6 +10,7 @@ inline constexpr int kRows = 13;
 inline constexpr int kFields = kColumns * kRows;
 inline constexpr int kSums = kColumns * 4;
 inline constexpr int kPlayerSlots = 5;
+inline constexpr int kNameLength = 12;  // characters of a player's name
 inline constexpr int kMaxDice = 6;
 inline constexpr int kNoField = 255;
 

@@ -211,6 +211,7 @@ void Game::EnterDefinitionPhase() {
   ControlState& c = s_.Controls;
   const NetworkState& n = s_.Network;
   s_.TestModeActive = false;
+  s_.Network.SeatMessageCount = 0;
   c.DiceVisible = false;
   c.RollButtonVisible = n.NetworkMode != 2 && !(n.NetworkPlay && n.ConnectedCount != 1);
   c.ViewMenusEnabled = false;
@@ -258,6 +259,7 @@ void Game::NewGameReset() {
   if (s_.Network.Networked() && s_.Network.IsServer) view_->SendNewGameMessage();
   ResetGame();
   EnterDefinitionPhase();
+  view_->ShowNetworkPanel();
   if (s_.Network.NetworkMode == 2) {
     ControlState& c = s_.Controls;
     c.LanguageMenuEnabled = false;

@@ -49,6 +49,9 @@ struct NetworkState {
   int ConnectedCount = 1;         // players present (kolikospojen)
   bool LobbyShown = false;        // network lobby panel shown
   bool NetworkPanelShown = false; // network or Game Server waiting panel over the sheet: writes are ignored
+  int LocalSeat = 0;              // this machine's 0-based seat in the game's player order
+  std::array<std::string, 5> PlayerRows{};  // host-list rows by seat: address or number, " ", type, name
+  int SeatMessageCount = 0;       // seat messages received since the last complete set of five
 
   bool Networked() const { return NetworkPlay || NetworkMode == 2; }
 };

@@ -36,6 +36,8 @@ class GameView {
   virtual void SendRollMessage() {}
   virtual void SendWriteMessage(int /*field*/) {}
   virtual void SendNewGameMessage() {}
+  // After a new-game reset: the network set-up or lobby again, or the compact layout offline.
+  virtual void ShowNetworkPanel() {}
 
   // Events for traces and bookkeeping.
   virtual void FieldAnnounced(int /*player*/, int /*field*/) {}

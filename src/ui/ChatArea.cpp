@@ -25,6 +25,8 @@ ChatArea::ChatArea(QWidget* client) : QObject(client) {
   chat_->setObjectName(QStringLiteral("chatText"));
   chat_->setGeometry(G::kChatColumn);
   chat_->setReadOnly(true);
+  // A long evening of chat, or a flooding peer, keeps only the newest lines.
+  chat_->setMaximumBlockCount(5000);
   chat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   chat_->setFont(SheetFont());
   Fill(chat_, Colours::kChatColumn);
@@ -65,7 +67,11 @@ void ChatArea::ApplyLanguage(bool english) {
   send_->setText(Text(TextId::Send, english));
 }
 
-void ChatArea::AppendLine(const QString& line) { chat_->appendPlainText(line); }
+void ChatArea::AppendLine(const QString& line) {
+  // Every line is followed by an empty one, and the newest stays in view.
+  chat_->appendPlainText(line + QLatin1Char('\n'));
+  chat_->moveCursor(QTextCursor::End);
+}
 
 bool ChatArea::eventFilter(QObject* watched, QEvent* event) {
   // The first focus empties the box while it still holds the placeholder; later focus keeps it.

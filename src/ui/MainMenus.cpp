@@ -1,6 +1,7 @@
 // Building the menu bar and switching its captions.
 #include "ui/MainMenus.h"
 
+#include "config/PreparedMessages.h"
 #include "config/Texts.h"
 
 namespace zokdorv::ui {
@@ -34,7 +35,6 @@ void MainMenus::Build(QMenuBar* bar) {
   newGame = Item(game, "newGame");
   game->addSeparator();
   networkPlay = Item(game, "networkPlay", true);
-  Later(networkPlay);
   gameServer = Submenu(game, "menuGameServer");
   gameServerItems[0] = Item(gameServer, "gsAutomatic");
   gameServerItems[1] = Item(gameServer, "gsCreate");
@@ -44,9 +44,15 @@ void MainMenus::Build(QMenuBar* bar) {
   gameServer->setEnabled(false);
   game->addSeparator();
   sendEnglish = Submenu(game, "menuSendEnglish");
-  sendEnglish->setEnabled(false);
+  for (std::size_t k = 0; k < smsEnglish.size(); ++k) {
+    smsEnglish[k] = Item(sendEnglish, "smsEnglish");
+    smsEnglish[k]->setText(PreparedEnglish().value(static_cast<int>(k)));
+  }
   sendCroatian = Submenu(game, "menuSendCroatian");
-  sendCroatian->setEnabled(false);
+  for (std::size_t k = 0; k < smsCroatian.size(); ++k) {
+    smsCroatian[k] = Item(sendCroatian, "smsCroatian");
+    smsCroatian[k]->setText(PreparedCroatian().value(static_cast<int>(k)));
+  }
   game->addSeparator();
   showSatellite = Item(game, "showSatellite");
   game->addSeparator();
@@ -54,7 +60,6 @@ void MainMenus::Build(QMenuBar* bar) {
   bestComputer = Item(game, "bestComputer");
   game->addSeparator();
   findExternalIp = Item(game, "findExternalIp");
-  Later(findExternalIp);
   homePage = Item(game, "homePage");
   game->addSeparator();
   testing = Submenu(game, "menuTesting");
@@ -98,7 +103,6 @@ void MainMenus::Build(QMenuBar* bar) {
   options->addSeparator();
   disableStatistics = Item(options, "disableStatistics", true);
   showIpInChat = Item(options, "showIpInChat", true);
-  Later(showIpInChat);
 
   statistics = bar->addMenu(QString());
   statistics->setObjectName(QStringLiteral("menuStatistics"));

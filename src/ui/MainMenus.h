@@ -11,9 +11,10 @@
 namespace zokdorv::ui {
 
 struct MainMenus {
-  // Builds the whole bar with its initial check marks. Items of features this window does not
-  // carry yet (network, Game Server, chat lines, UPnP, external address) are present and disabled.
+  // Builds the whole bar with its initial check marks. The Game Server menu and "Try UPnP port
+  // mapping" are present and disabled until their sessions exist.
   void Build(QMenuBar* bar);
+  // Every caption but the prepared chat lines, which read the same in both languages.
   void ApplyLanguage(bool english);
 
   QMenu* game = nullptr;
@@ -23,6 +24,8 @@ struct MainMenus {
   std::array<QAction*, 4> gameServerItems{};  // automatic, create, join, disconnect
   QMenu* sendEnglish = nullptr;
   QMenu* sendCroatian = nullptr;
+  std::array<QAction*, 12> smsEnglish{};  // prepared lines, captions fixed
+  std::array<QAction*, 10> smsCroatian{};
   QAction* showSatellite = nullptr;
   QAction* bestPeople = nullptr;
   QAction* bestComputer = nullptr;

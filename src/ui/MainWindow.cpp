@@ -36,6 +36,8 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   view_.SetGame(&game_);
   view_.SetResults(&results_);
   results_.SetGame(&game_);
+  network_ = new WindowNetwork(*this, parts_, view_, game_);
+  view_.SetNetwork(network_);
   game_.SetView(&view_);
 
   // Start-up: the stored Wen, skin and variant, language and names from the locale, compact
@@ -62,6 +64,7 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
 
 MainWindow::~MainWindow() {
   removeEventFilter(this);
+  view_.SetNetwork(nullptr);
   game_.SetView(nullptr);
   computer_.SetTestRunObserver(nullptr);
   delete parts_.satellite.data();
@@ -88,6 +91,9 @@ void MainWindow::BuildAreas() {
   parts_.help->raise();
   parts_.statistics = new StatisticsPanel(client);
   parts_.statistics->move(Geometry::kOverlay.topLeft());
+  parts_.network = new NetworkPanel(client);
+  parts_.network->setGeometry(Geometry::kOverlay);
+  parts_.network->hide();
 }
 
 void MainWindow::ChooseStartLanguage(const QString& localeLanguageName) {
@@ -309,8 +315,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   GameState& s = game_.State();
   s.ClosingFlag = true;
+  network_->Session().SetExitRequested();
   s.TestModeActive = false;
   sound_.StopAll();
+  network_->Quit();
   removeEventFilter(this);
   if (parts_.satellite) parts_.satellite->close();
   event->accept();

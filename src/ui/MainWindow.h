@@ -13,6 +13,7 @@
 #include "ui/WindowParts.h"
 #include "ui/WindowResults.h"
 #include "ui/WindowView.h"
+#include "ui/WindowNetwork.h"
 
 namespace zokdorv::ui {
 
@@ -31,6 +32,7 @@ class MainWindow : public QMainWindow {
   WindowView& View() { return view_; }
   SoundPlayer& Sound() { return sound_; }
   WindowResults& Results() { return results_; }
+  WindowNetwork& Network() { return *network_; }
   // The stored SSDP search target of the gateway discovery, read once at start-up.
   int Wen() const { return wen_; }
   SatelliteWindow* Satellite() const { return parts_.satellite; }
@@ -78,6 +80,7 @@ class MainWindow : public QMainWindow {
   ComputerTurn computer_;
   ClockDiceSource dice_;
   Game game_;
+  WindowNetwork* network_ = nullptr;
   bool wide_ = false;
   int wen_ = kDefaultWen;
 };

@@ -10,7 +10,6 @@
 
 namespace zokdorv::ui {
 
-inline constexpr int kNameLength = 12;
 
 class PlayersFrame : public QGroupBox {
   Q_OBJECT

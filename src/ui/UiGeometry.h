@@ -67,6 +67,37 @@ struct Geometry {
   static constexpr QRect kStatisticsSummary = TwipRect(50, 3100, 3890, 1200);
   static constexpr int kStatisticsNameWidth = 100, kStatisticsTypeWidth = 40;
   static constexpr int kSummaryNameWidth = 80, kStatisticsNumberWidth = 70;
+
+  // Network panel. The explanation and the instructions share the top box; the set-up dialog, the
+  // address frames and the lobby take turns in the space below, never shown together.
+  static constexpr QRect kNetworkText = TwipRect(120, 90, 5670, 1380);       // Label10, Label7
+  static constexpr QRect kNetworkProgress = TwipRect(120, 1500, 5670, 255);  // Label8
+  static constexpr QRect kSetupDialog = TwipRect(120, 1560, 5670, 2700);     // Frame3
+  static constexpr QRect kSetupNameCaption = TwipRect(180, 390, 1260, 300);
+  static constexpr QRect kSetupName = TwipRect(1440, 360, 1950, 330);
+  static constexpr QRect kSetupType = TwipRect(3510, 390, 255, 255);
+  static constexpr QRect kSetupServerCheck = TwipRect(180, 810, 5310, 300);
+  static constexpr QRect kSetupPortFrames = TwipRect(180, 1200, 5310, 840);  // Frame4, Frame11
+  static constexpr QRect kSetupAddressCaption = TwipRect(150, 390, 960, 300);
+  static constexpr QRect kSetupAddress = TwipRect(1140, 360, 2550, 330);
+  static constexpr QRect kSetupPort = TwipRect(3810, 360, 1320, 330);
+  static constexpr QRect kSetupAutomatic = TwipRect(150, 390, 2250, 300);
+  static constexpr QRect kSetupPortCaption = TwipRect(2550, 390, 630, 300);
+  static constexpr QRect kSetupServerPort = TwipRect(3180, 360, 1320, 330);
+  static constexpr QRect kSetupOk = TwipRect(4545, 2190, 975, 375);
+  static constexpr QRect kAddressFrame = TwipRect(120, 1860, 4050, 810);  // Frame7
+  static constexpr QRect kPortFrame = TwipRect(4290, 1860, 1500, 810);    // Frame8
+  static constexpr QRect kOtherFrame = TwipRect(120, 2790, 5670, 1470);   // Frame9
+  static constexpr int kAddressCaptionLeft = 120, kAddressCaptionWidth = 1500;
+  static constexpr int kAddressLeft = 1650, kAddressWidth = 2280;
+  static constexpr int kAddressFirstTop = 120, kAddressSecondTop = 450, kAddressHeight = 255;
+  static constexpr QRect kPortCaption = TwipRect(120, 120, 1260, 255);
+  static constexpr QRect kPortShown = TwipRect(120, 450, 1260, 255);
+  static constexpr QRect kOtherAddresses = TwipRect(1650, 120, 3900, 1230);
+  static constexpr QRect kLobbyFrame = TwipRect(120, 1560, 5670, 2700);  // Frame10
+  static constexpr QRect kHostList = TwipRect(150, 360, 3300, 2190);
+  static constexpr QRect kLobbyHint = TwipRect(3570, 360, 1980, 1770);
+  static constexpr QRect kLobbyOk = TwipRect(4545, 2190, 975, 375);
 };
 
 // Top edge (twips) of sheet label i: 0..12 rows Ones..Dorv, 13..16 Sum 1..Sum 4.
@@ -102,6 +133,7 @@ inline const QColor kSummaryText{0x00, 0x00, 0xFF};
 inline const QColor kSheetGradient{0x78, 0xBC, 0xC7};
 inline const QColor kHotListGradient{0x80, 0x80, 0x80};
 inline const QColor kOverlayGradient{0xFF, 0xFF, 0x00};
+inline const QColor kFrameBorder{0x80, 0x80, 0x80};
 inline const QColor kSatelliteGradient{0x80, 0xFF, 0x80};
 }  // namespace Colours
 

@@ -9,6 +9,7 @@
 #include "ui/HelpPanel.h"
 #include "ui/HotListPanel.h"
 #include "ui/MainMenus.h"
+#include "ui/NetworkPanel.h"
 #include "ui/PlayersFrame.h"
 #include "ui/SatelliteWindow.h"
 #include "ui/SheetWidget.h"
@@ -25,6 +26,7 @@ struct WindowParts {
   HelpPanel* help = nullptr;
   StatisticsPanel* statistics = nullptr;
   ChatArea* chat = nullptr;
+  NetworkPanel* network = nullptr;
   MainMenus menus;
   QPointer<SatelliteWindow> satellite;
 

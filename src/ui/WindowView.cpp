@@ -8,6 +8,7 @@
 #include "ui/SoundPlayer.h"
 #include "ui/UiGeometry.h"
 #include "ui/WindowResults.h"
+#include "ui/WindowNetwork.h"
 
 namespace zokdorv::ui {
 
@@ -116,6 +117,7 @@ void WindowView::SyncControls() {
     parts_.sheet->SetTotalVisible(true);
   }
   SetPhaseCaptions();
+  if (network_) network_->ControlsChanged();
 }
 
 void WindowView::FillViewMenus() {
@@ -212,6 +214,31 @@ void WindowView::PumpEvents() {
 
 void WindowView::GameEnded(bool recordStatistics, bool recordBestResults) {
   if (results_) results_->GameEnded(recordStatistics, recordBestResults);
+  if (network_) network_->GameEnded();
+}
+
+void WindowView::SendRollMessage() {
+  if (network_) network_->SendRollMessage();
+}
+
+void WindowView::SendWriteMessage(int field) {
+  if (network_) network_->SendWriteMessage(field);
+}
+
+void WindowView::SendNewGameMessage() {
+  if (network_) network_->SendNewGameMessage();
+}
+
+void WindowView::OfferRollAfterWrite() {
+  if (network_) network_->OfferRollAfterWrite();
+}
+
+void WindowView::ShowNetworkPanel() {
+  if (network_) network_->ShowNetworkPanel();
+}
+
+void WindowView::FieldStored(int player, int throwNumber, int field, int value) {
+  if (network_) network_->FieldStored(player, throwNumber, field, value);
 }
 
 void WindowView::LoadStatistics(int variantIndex) {

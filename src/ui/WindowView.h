@@ -18,6 +18,7 @@ class SoundPlayer;
 namespace zokdorv::ui {
 
 class WindowResults;
+class WindowNetwork;
 
 class WindowView : public GameView, public TestRunObserver {
  public:
@@ -28,6 +29,8 @@ class WindowView : public GameView, public TestRunObserver {
   void SetGame(Game* game) { game_ = game; }
   // Where the end of a game and the start of a test run are recorded.
   void SetResults(WindowResults* results) { results_ = results; }
+  // Where the network messages go.
+  void SetNetwork(WindowNetwork* network) { network_ = network; }
 
   // Where notices go; the default shows the program's message box.
   void SetMessageSink(std::function<void(const QString&)> sink) { messageSink_ = std::move(sink); }
@@ -56,6 +59,12 @@ class WindowView : public GameView, public TestRunObserver {
   void ControlsChanged() override { SyncControls(); }
   void PumpEvents() override;
   void GameEnded(bool recordStatistics, bool recordBestResults) override;
+  void SendRollMessage() override;
+  void SendWriteMessage(int field) override;
+  void SendNewGameMessage() override;
+  void OfferRollAfterWrite() override;
+  void ShowNetworkPanel() override;
+  void FieldStored(int player, int throwNumber, int field, int value) override;
 
   // TestRunObserver
   void TestRunStarted() override;
@@ -75,6 +84,7 @@ class WindowView : public GameView, public TestRunObserver {
   SoundPlayer& sound_;
   Game* game_ = nullptr;
   WindowResults* results_ = nullptr;
+  WindowNetwork* network_ = nullptr;
   std::function<void(const QString&)> messageSink_;
   QString lastMessage_;
   int beeps_ = 0;

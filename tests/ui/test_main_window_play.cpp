@@ -41,14 +41,14 @@ void MainWindowPlay::definitionPhaseLooksRight() {
   QCOMPARE(p.players->TypeLabel(2)->text(), QStringLiteral("H"));
   QVERIFY(!p.players->NameBox(3)->isVisible());
   QCOMPARE(p.players->NameBox(1)->maxLength(), 12);
-  // Initial check marks, and later features present but disabled.
+  // Initial check marks; direct play is offered, Game Server play is not there yet.
   QVERIFY(p.menus.playerCounts[1]->isChecked());
   QVERIFY(p.menus.variants[0]->isChecked());
   QVERIFY(p.menus.languages[0]->isChecked());
   QVERIFY(p.menus.skins[0]->isChecked());
   QVERIFY(p.menus.sound->isChecked() == false);  // the fixture switched it off
   QVERIFY(p.menus.tryUpnp->isChecked());
-  QVERIFY(!p.menus.networkPlay->isEnabled());
+  QVERIFY(p.menus.networkPlay->isEnabled() && !p.menus.networkPlay->isChecked());
   QVERIFY(!p.menus.gameServer->isEnabled());
   // The definition phase offers the configuration and best-result commands.
   QVERIFY(p.menus.reloadConfiguration->isEnabled());

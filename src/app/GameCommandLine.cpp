@@ -1,0 +1,279 @@
+#include "GameCommandLine.h"
+
+#include <algorithm>
+#include <bitset>
+#include <string>
+
+#include "SimOptions.h"
+#include "config/Configuration.h"
+
+namespace zokdorv::app {
+
+namespace {
+
+using Kind = CommandLineResult::Kind;
+using Role = GameStartPlan::Role;
+
+enum class Option {
+  Server, Connect, Name, Variant, RowsOff, ColumnsOff, Computer, StartWhen, QuitAtGameOver,
+  Trace, Screenshots, TimeTestRun, Help, Version, Count
+};
+
+struct OptionSpec {
+  Option option;
+  const char* name;
+  const char* valueName;  // nullptr for a switch
+  bool valueOptional;     // then the value comes only as --name=VALUE
+  const char* help;
+};
+
+// One table drives both the parsing and the help text, so no option goes unlisted.
+constexpr OptionSpec kOptions[] = {
+    {Option::Server, "--server", "PORT", true, "host a game; PORT 1..65535, without it the system picks"},
+    {Option::Connect, "--connect", "HOST:PORT", false, "join the game at HOST:PORT; IPv6 in brackets: [::1]:4455"},
+    {Option::Name, "--name", "NAME", false, "this machine's player name, at most 12 characters"},
+    {Option::Variant, "--variant", "V", false, "53, 54, 62 or 63: the number of dice, then of throws"},
+    {Option::RowsOff, "--rows-off", "LIST", false, "comma-separated rows 0..12 switched off"},
+    {Option::ColumnsOff, "--columns-off", "LIST", false, "comma-separated columns 0..3 off; all four off = all on"},
+    {Option::Computer, "--computer", nullptr, false, "the computer plays this seat; with --server or --connect"},
+    {Option::StartWhen, "--start-when", "N", false, "with --server: approve once N players (2..5) are in"},
+    {Option::QuitAtGameOver, "--quit-at-game-over", nullptr, false, "close the window when the game is over"},
+    {Option::Trace, "--trace", "FILE", false, "write one line per game event to FILE"},
+    {Option::Screenshots, "--screenshots", "FOLDER", false, "play a short scripted game, save pictures in FOLDER"},
+    {Option::TimeTestRun, "--time-test-run", "N", false, "play N games of the test mode, report speed and memory"},
+    {Option::Help, "--help", nullptr, false, "this text (also -h)"},
+    {Option::Version, "--version", nullptr, false, "the version"},
+};
+
+constexpr int kMaxTimeTestRunGames = 100000000;
+
+const OptionSpec* FindOption(const QString& name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == QLatin1String(spec.name)) return &spec;
+  return nullptr;
+}
+
+QLatin1String NameOf(Option option) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.option == option) return QLatin1String(spec.name);
+  return {};
+}
+
+QString Synopsis(const OptionSpec& spec) {
+  QString text = QLatin1String(spec.name);
+  if (spec.valueName)
+    text += (spec.valueOptional ? QStringLiteral("[=%1]") : QStringLiteral(" %1")).arg(QLatin1String(spec.valueName));
+  return text;
+}
+
+QString HelpText() {
+  qsizetype width = 0;
+  for (const OptionSpec& spec : kOptions) width = std::max(width, Synopsis(spec).size());
+  QString text = QStringLiteral(
+      "Usage: zokdorv [--server[=PORT] | --connect HOST:PORT] [--name NAME] [options]\n"
+      "\n"
+      "Opens the game window; with --server or --connect, a game over the network.\n"
+      "\n");
+  for (const OptionSpec& spec : kOptions)
+    text += QStringLiteral("  %1  %2\n").arg(Synopsis(spec), -static_cast<int>(width)).arg(QLatin1String(spec.help));
+  text += QStringLiteral("\nExit status 2: a bad option, or no display to open the window on.");
+  return text;
+}
+
+CommandLineResult Failure(const QString& message) { return {Kind::Error, {}, message}; }
+
+// Digits only: no sign, no blanks, so "+5" or "5 " are refused rather than guessed at.
+std::optional<int> WholeNumber(const QString& text, int lowest, int highest) {
+  if (text.isEmpty() || text.size() > 9) return std::nullopt;
+  for (QChar c : text)
+    if (c.unicode() < u'0' || c.unicode() > u'9') return std::nullopt;
+  const int value = text.toInt();
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Asks the simulator's parser, so the game and the simulator read variants and lists alike
+// and say the same when they are wrong.
+SimParse SimulatorReading(const QString& option, const QString& value) {
+  return ParseSimOptions({"--variant", "53", "--games", "1", option.toStdString(), value.toStdString()});
+}
+
+// HOST:PORT or [IPV6]:PORT; empty on success, else the message.
+QString ReadHostAndPort(const QString& text, GameStartPlan& plan) {
+  const QString wrong = QStringLiteral("--connect needs HOST:PORT with a port from 1 to 65535, not '%1'").arg(text);
+  QString host, portText;
+  if (text.startsWith(u'[')) {
+    const qsizetype close = text.indexOf(u']');
+    if (close < 0 || text.mid(close + 1, 1) != QLatin1String(":")) return wrong;
+    host = text.mid(1, close - 1);
+    portText = text.mid(close + 2);
+  } else {
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0) return wrong;
+    host = text.left(colon);
+    portText = text.mid(colon + 1);
+    if (host.contains(u':'))
+      return QStringLiteral("--connect: an IPv6 address goes in brackets, as [::1]:4455, not '%1'").arg(text);
+  }
+  const std::optional<int> port = WholeNumber(portText, 1, 65535);
+  if (host.isEmpty() || host.contains(u' ') || !port) return wrong;
+  plan.host = host;
+  plan.port = *port;
+  return {};
+}
+
+// Stores one option's value in the plan; empty on success, else the message.
+QString Apply(const OptionSpec& spec, const std::optional<QString>& value, GameStartPlan& plan) {
+  const QString v = value.value_or(QString());
+  switch (spec.option) {
+    case Option::Server: {
+      plan.role = Role::Server;
+      plan.serverPort = 0;
+      if (!value) return {};
+      const std::optional<int> port = WholeNumber(v, 1, 65535);
+      if (!port) return QStringLiteral("--server needs a port from 1 to 65535 (--server=4455), not '%1'").arg(v);
+      plan.serverPort = *port;
+      return {};
+    }
+    case Option::Connect:
+      plan.role = Role::Client;
+      return ReadHostAndPort(v, plan);
+    case Option::Name: {
+      const QString name = v.trimmed();
+      if (name.isEmpty()) return QStringLiteral("--name needs a name of 1 to %1 characters").arg(kMaxNameLength);
+      if (name.size() > kMaxNameLength)
+        return QStringLiteral("--name '%1' is longer than %2 characters").arg(name).arg(kMaxNameLength);
+      // '|' ends a network message and control characters cannot be shown or stored.
+      for (QChar c : name)
+        if (c == u'|' || c.category() == QChar::Other_Control)
+          return QStringLiteral("--name cannot contain '|' or control characters");
+      plan.name = name;
+      return {};
+    }
+    case Option::Variant: {
+      const SimParse sim = SimulatorReading(QLatin1String(spec.name), v);
+      if (!sim.Options) return QString::fromStdString(sim.Error);
+      plan.variantIndex = sim.Options->Variant;
+      return {};
+    }
+    case Option::RowsOff:
+    case Option::ColumnsOff: {
+      const SimParse sim = SimulatorReading(QLatin1String(spec.name), v);
+      if (!sim.Options) return QString::fromStdString(sim.Error);
+      if (spec.option == Option::RowsOff)
+        plan.rowsOff = sim.Options->RowsOff;
+      else
+        plan.columnsOff = sim.Options->ColumnsOff;
+      return {};
+    }
+    case Option::Computer:
+      plan.computer = true;
+      return {};
+    case Option::StartWhen: {
+      const std::optional<int> players = WholeNumber(v, 2, 5);
+      if (!players) return QStringLiteral("--start-when needs a number of players from 2 to 5, not '%1'").arg(v);
+      plan.startWhen = *players;
+      return {};
+    }
+    case Option::QuitAtGameOver:
+      plan.quitAtGameOver = true;
+      return {};
+    case Option::Trace:
+      if (v.isEmpty()) return QStringLiteral("--trace needs a file name");
+      plan.traceFile = v;
+      return {};
+    case Option::Screenshots:
+      if (v.isEmpty()) return QStringLiteral("--screenshots needs a folder");
+      plan.screenshotsFolder = v;
+      return {};
+    case Option::TimeTestRun: {
+      const std::optional<int> games = WholeNumber(v, 1, kMaxTimeTestRunGames);
+      if (!games)
+        return QStringLiteral("--time-test-run needs a number of games from 1 to %1, not '%2'").arg(kMaxTimeTestRunGames).arg(v);
+      plan.timeTestRunGames = *games;
+      return {};
+    }
+    case Option::Help:
+    case Option::Version:
+    case Option::Count:
+      break;
+  }
+  return {};
+}
+
+using Seen = std::bitset<static_cast<std::size_t>(Option::Count)>;
+
+bool Has(const Seen& seen, Option option) { return seen.test(static_cast<std::size_t>(option)); }
+
+// Options that are each fine alone but make no sense together; empty when all is well.
+QString CheckCombination(const Seen& seen) {
+  const bool server = Has(seen, Option::Server), client = Has(seen, Option::Connect);
+  const QString role = server ? QStringLiteral("--server") : QStringLiteral("--connect");
+  if (server && client) return QStringLiteral("--server and --connect cannot be used together");
+  if (Has(seen, Option::StartWhen) && !server) return QStringLiteral("--start-when works only with --server");
+  if (Has(seen, Option::Computer) && !server && !client)
+    return QStringLiteral("--computer works only with --server or --connect");
+  // A client plays the table the server sends.
+  for (Option table : {Option::Variant, Option::RowsOff, Option::ColumnsOff})
+    if (client && Has(seen, table))
+      return QStringLiteral("%1 is the server's choice and cannot be used with --connect")
+          .arg(NameOf(table));
+  // The screenshot tour and the test run are whole runs of their own.
+  if (Has(seen, Option::Screenshots) && Has(seen, Option::TimeTestRun))
+    return QStringLiteral("--screenshots and --time-test-run cannot be used together");
+  for (Option run : {Option::Screenshots, Option::TimeTestRun})
+    if (Has(seen, run) && (server || client))
+      return QStringLiteral("%1 cannot be used with %2").arg(NameOf(run), role);
+  return {};
+}
+
+}  // namespace
+
+CommandLineResult ParseGameCommandLine(const QStringList& arguments) {
+  // Help and version win over anything else on the line, so a broken line can still ask for help.
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h"))
+      return {Kind::Help, {}, HelpText()};
+    if (arguments[i] == QLatin1String("--version")) return {Kind::Version, {}, GameVersionText()};
+  }
+  CommandLineResult result;
+  Seen seen;
+  bool bareServerBefore = false;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (!argument.startsWith(QLatin1String("--"))) {
+      if (argument.startsWith(u'-')) return Failure(QStringLiteral("unknown option '%1'").arg(argument));
+      if (bareServerBefore && WholeNumber(argument, 0, 999999))
+        return Failure(QStringLiteral("--server takes its port as --server=%1").arg(argument));
+      return Failure(QStringLiteral("unexpected argument '%1'").arg(argument));
+    }
+    const qsizetype equals = argument.indexOf(u'=');
+    const QString name = equals < 0 ? argument : argument.left(equals);
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) return Failure(QStringLiteral("unknown option '%1'").arg(name));
+    std::optional<QString> value;
+    if (equals >= 0) {
+      if (!spec->valueName) return Failure(QStringLiteral("%1 takes no value").arg(name));
+      value = argument.mid(equals + 1);
+    } else if (spec->valueName && !spec->valueOptional) {
+      // The next option is not taken for a value: "--name --computer" is a forgotten name.
+      if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
+        return Failure(QStringLiteral("%1 needs a value: %2").arg(name, Synopsis(*spec)));
+      value = arguments[++i];
+    }
+    const QString error = Apply(*spec, value, result.plan);
+    if (!error.isEmpty()) return Failure(error);
+    seen.set(static_cast<std::size_t>(spec->option));
+    bareServerBefore = spec->option == Option::Server && !value;
+  }
+  const QString error = CheckCombination(seen);
+  if (!error.isEmpty()) return Failure(error);
+  return result;
+}
+
+QString GameVersionText() {
+  const QStringList parts = QStringLiteral(ZOKDORV_VERSION).split(u'.');
+  return QStringLiteral("zokdorv %1.%2").arg(parts.value(0), parts.value(1, QStringLiteral("0")).rightJustified(2, u'0'));
+}
+
+}  // namespace zokdorv::app

@@ -1,0 +1,42 @@
+// Command line of the game window: the start-up plan it asks for, the help text and the version.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace zokdorv::app {
+
+struct GameStartPlan {
+  enum class Role { None, Server, Client };
+  Role role = Role::None;
+  int serverPort = 0;                    // --server[=PORT]: 0 = the system chooses ("Automatically")
+  QString host;                          // --connect HOST:PORT; an IPv6 host without its brackets
+  int port = 0;
+  std::optional<QString> name;           // --name NAME, trimmed, 1..12 characters
+  std::optional<int> variantIndex;       // --variant 53|54|62|63 -> 0..3
+  std::vector<int> rowsOff, columnsOff;  // --rows-off / --columns-off, as the simulator takes them
+  bool computer = false;                 // --computer: this machine's seat is a computer player
+  int startWhen = 0;                     // --start-when N (2..5): approve as soon as N players are present
+  bool quitAtGameOver = false;           // --quit-at-game-over
+  QString traceFile;                     // --trace FILE
+  QString screenshotsFolder;             // --screenshots FOLDER
+  int timeTestRunGames = 0;              // --time-test-run N
+};
+
+struct CommandLineResult {
+  enum class Kind { Run, Help, Version, Error } kind = Kind::Run;
+  GameStartPlan plan;
+  QString text;  // help text, version line, or a one-line error message naming the option
+};
+
+// arguments[0] is the program. Both "--option value" and "--option=value" are taken; --server
+// takes its port only in the "--server=PORT" form, because its value is optional.
+CommandLineResult ParseGameCommandLine(const QStringList& arguments);
+
+// "zokdorv 15.02": the project's version, the minor part in two digits.
+QString GameVersionText();
+
+}  // namespace zokdorv::app

@@ -1,0 +1,198 @@
+// DirectSession: the server and client roles of direct play, the six connection slots, the host
+// list, approval and leaving. It keeps the network panel as a model; the window only shows it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "config/Texts.h"
+#include "engine/Game.h"
+#include "net/Interpreter.h"
+#include "net/Socket.h"
+
+namespace zokdorv::net {
+
+// What the network panel shows; the window copies it onto its widgets on `panelChanged`.
+struct NetworkPanelModel {
+  bool Visible = false;            // the whole panel over the sheet
+  bool SetupVisible = false;       // name, role, address and port, OK
+  bool ExplanationVisible = false;
+  bool ClientFrameVisible = false;
+  bool ServerPortFrameVisible = false;
+  bool ServerPortBoxVisible = false;  // "Port: " and its box, while "Automatically" is off
+  bool InstructionsVisible = false;
+  QString Instructions;
+  bool ProgressVisible = false;
+  QString Progress;
+  bool AddressFramesVisible = false;
+  QString ExternalIp = QStringLiteral("uknown");
+  QString InternalIp = QStringLiteral("uknown");
+  QString OtherIps = QStringLiteral("uknown");
+  QString Port = QStringLiteral("uknown");
+  bool LobbyVisible = false;
+};
+
+struct HostRow {
+  QString Text;
+  qintptr Handle = -1;  // the socket handle of the row's connection
+};
+
+// The computer's addresses as the address discovery found them.
+struct AddressTexts {
+  QString External, Internal, Other;
+};
+
+// Opens the server's port on the home router; the UPnP layer implements it.
+class GatewayMapper {
+ public:
+  virtual ~GatewayMapper() = default;
+  // Asks the system's port-mapping service; returns an address text (empty when it has none).
+  virtual QString AddMappingWithSystemService(const QString& internalAddress, int port) = 0;
+  virtual void RemoveSystemServiceMappings() = 0;
+  // Sends one discovery request with search target `index` (0..3).
+  virtual void SendDiscovery(int index, const QString& internalAddress, int port) = 0;
+  virtual bool Confirmed() const = 0;
+  virtual void ClearConfirmed() = 0;
+  virtual int StoredSearchIndex() const = 0;
+  // Removes the mappings this run made.
+  virtual void CleanUp() = 0;
+};
+
+class DirectSession : public QObject, public SessionHooks {
+  Q_OBJECT
+ public:
+  static constexpr int kSlots = 6;
+  static constexpr int kSpareSlot = 5;
+  // A peer that sends this much without a message end is dropped.
+  static constexpr qsizetype kMaxUnframedBytes = 64 * 1024;
+  // A waited send gives up after this long: a slow Internet peer answers well within it, and a
+  // dead one no longer holds the game.
+  static constexpr int kSendWaitMs = 20000;
+
+  explicit DirectSession(Game& game, QObject* parent = nullptr);
+  ~DirectSession() override;
+
+  // Set by the window.
+  std::function<bool()> englishInterface = [] { return true; };
+  std::function<bool()> showIpInChat = [] { return false; };
+  std::function<bool()> tryGatewayMapping = [] { return false; };
+  std::function<AddressTexts(const QString& localAddress)> discoverAddresses;
+  std::function<bool(const QString& address)> isValidExternal;
+  std::function<void()> pumpEvents;
+  GatewayMapper* gatewayMapper = nullptr;
+
+  // The set-up inputs.
+  void SetName(const QString& name) { name_ = name.left(kNameLength); }
+  const QString& Name() const { return name_; }
+  void SetTypeLetter(QChar type) { type_ = type; }
+  QChar TypeLetter() const { return type_; }
+  void SetServer(bool server);  // "This computer is the server"
+  bool IsServer() const override { return server_; }
+  void SetAutomaticPort(bool automatic);
+  bool AutomaticPort() const { return automaticPort_; }
+
+  // Commands.
+  void SetNetworkPlay(bool on);  // the tick of "Network play" (the window runs the rest of the click)
+  void ShowNetworkPanel();
+  // OK of the set-up dialog; false (and a beep) when a client has no address or port.
+  bool SetupOk(const QString& address, const QString& port, const QString& serverPort);
+  void SetAs(int k, int selectedRow);
+  void DisconnectRows(const QList<int>& selectedRows);
+  void Approve();
+  void QuitNetwork();
+  // Sends a chat line of the local player (the chat input and the prepared messages).
+  void SendChatLine(const QString& text);
+  // The Send button with the input box's text; returns what the box should hold afterwards,
+  // or nullopt for a beep (the box keeps its text).
+  std::optional<QString> SendButton(const QString& typed);
+  void SetExitRequested() { exitRequested_ = true; }
+
+  // Messages from the game.
+  void SendToAll(const QString& text);
+  void SendToPeer(int index, const QString& text);
+  void SendRollMessage();
+  void SendWriteMessage(int field);
+  void WaitForGatewayMapping(const QString& addressText);
+
+  // State.
+  const NetworkPanelModel& Panel() const { return panel_; }
+  const QList<HostRow>& HostList() const { return hosts_; }
+  const QString& StatusText() const { return status_; }
+  int ConnectedPlayers() const;
+  int kolikospojen() const;
+  int ConnectedSlotCount() const;  // client slots 1..4 connected
+  Socket* Slot(int index) const { return slots_[index]; }
+  Interpreter& MessageInterpreter() { return interpreter_; }
+  bool GatewayMappingTried() const { return gatewayMappingTried_; }
+  // Inside a received batch or a send: a new turn started now would run nested inside them.
+  bool Busy() const { return busy_ > 0; }
+
+  // SessionHooks
+  bool PanelShowing() const override { return panel_.Visible; }
+  bool ShowIpInChat() const override { return showIpInChat(); }
+  std::string RemoteAddress(int connection) const override;
+  int SeatOfConnection(int connection) const override;
+  void AppendChat(const std::string& line) override { emit chatLine(QString::fromStdString(line)); }
+  void DropPeer(int connection) override;
+  void UpdateHostEntry(int connection, const std::string& entry) override;
+  void ShowPlayerCount(const std::string& countText) override;
+  void AnnounceJoin(int connection, const std::string& name) override;
+  void Relay(int sender, const std::string& segment, bool quit) override;
+  void NewGameReset() override { game_.NewGameReset(); }
+  void SeatsComplete() override;
+  void OptionsApplied() override;
+  void ThrowMirrored(const ThrowMessage& m) override { emit throwMessage(m, false); }
+  void PumpEvents() override;
+
+ signals:
+  void panelChanged();
+  void hostListChanged();
+  void statusChanged(const QString& text);
+  void chatLine(const QString& line);
+  // The window takes the wide layout (chat column) or the compact one.
+  void layoutWanted(bool wide);
+  // A roll or write message composed here (sent) or applied here (mirrored).
+  void throwMessage(const zokdorv::net::ThrowMessage& message, bool sent);
+  // The players present changed (for starting automatically).
+  void playersChanged();
+
+ private:
+  void OnConnectionRequest(qintptr requestId);
+  void OnConnect(int k);
+  void OnDataArrival(int k);
+  void OnClose(int k);
+  void OnError(int k);
+  void CheckServerRole();
+  void PublishConnectedCount();
+  void ShowConnectionTrouble(int slot);
+  void ShowLobby();
+  void SetStatus(const QString& text);
+  void InsertHostRow(const QString& text, qintptr handle);
+  bool NoticeEnglish() const;
+  QString T(TextId id) const;
+  void Changed() { emit panelChanged(); }
+  void SyncNetworkState();
+
+  Game& game_;
+  Interpreter interpreter_;
+  std::array<Socket*, kSlots> slots_{};
+  std::array<int, kSlots> seatOfSlot_{};
+  NetworkPanelModel panel_;
+  QList<HostRow> hosts_;
+  QString status_;
+  QString name_;
+  QChar type_ = QLatin1Char('H');
+  bool server_ = false;
+  bool automaticPort_ = true;
+  bool sendComplete_ = false;
+  bool exitRequested_ = false;
+  bool gatewayMappingTried_ = false;
+  int busy_ = 0;
+};
+
+}  // namespace zokdorv::net

@@ -1,0 +1,70 @@
+// InterpretMessages: applies received message batches to the game; asks its session for the rest.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/Game.h"
+#include "net/Messages.h"
+
+namespace zokdorv::net {
+
+// What the interpreter needs that is not game state: the session's connections, host list,
+// status and chat, and the window's panels. Every default does nothing.
+class SessionHooks {
+ public:
+  virtual ~SessionHooks() = default;
+
+  virtual bool IsServer() const { return false; }
+  // The network panel or the Game Server waiting panel covers the sheet.
+  virtual bool PanelShowing() const { return false; }
+  virtual bool ShowIpInChat() const { return false; }
+  virtual std::string RemoteAddress(int /*connection*/) const { return {}; }
+  // The seat a connection plays on the server, -1 when it has none (before approval).
+  virtual int SeatOfConnection(int /*connection*/) const { return -1; }
+
+  virtual void AppendChat(const std::string& /*line*/) {}
+  virtual void DropPeer(int /*connection*/) {}
+  virtual void UpdateHostEntry(int /*connection*/, const std::string& /*entry*/) {}
+  // The player count published by the server, as its text.
+  virtual void ShowPlayerCount(const std::string& /*countText*/) {}
+  // A join on the server: the local chat line and the notice to everyone.
+  virtual void AnnounceJoin(int /*connection*/, const std::string& /*name*/) {}
+  // Sends the segment on to every other connection (the server's relay); `quit` publishes the
+  // new player count first.
+  virtual void Relay(int /*sender*/, const std::string& /*segment*/, bool /*quit*/) {}
+  virtual void NewGameReset() {}
+  // The fifth seat message set up the players; the options message locked the table. Both hide
+  // the network panel.
+  virtual void SeatsComplete() {}
+  virtual void OptionsApplied() {}
+  // Game Server play: a received quit ends it without posting our own quit.
+  virtual void GameServerQuit() {}
+  // A throw message was applied (for the trace).
+  virtual void ThrowMirrored(const ThrowMessage& /*message*/) {}
+  virtual void PumpEvents() {}
+};
+
+class Interpreter {
+ public:
+  Interpreter(Game& game, SessionHooks& hooks) : game_(game), hooks_(hooks) {}
+
+  // `sender`: the connection that delivered the batch (1..4 on the server, 1 on a client), or
+  // the sending Game Server player's number minus 1.
+  void InterpretMessages(int sender, std::string_view batch);
+
+  // Names and types of the seats from the received host-list rows.
+  static void ApplyPlayerRows(GameState& s);
+
+ private:
+  void HandleSegment(int sender, const std::string& segment);
+  // Each returns false when the message was dropped (out of range, or not the sender's to send).
+  bool ApplyThrow(int sender, const ThrowMessage& m);
+  void ApplySeat(const SeatMessage& m);
+  void ApplyOptions(const OptionsMessage& m);
+
+  Game& game_;
+  SessionHooks& hooks_;
+};
+
+}  // namespace zokdorv::net

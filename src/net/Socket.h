@@ -1,0 +1,163 @@
+// Socket: the event-driven TCP/UDP socket object every network connection of the game uses.
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QHostInfo;
+class QTcpServer;
+class QTcpSocket;
+class QUdpSocket;
+
+namespace zokdorv::net {
+
+// Wraps Qt's sockets behind the numbered states, error numbers and events the game is written
+// against. All events are raised on the owner's thread; a handler may run the event loop
+// (QCoreApplication::processEvents) and may call CloseSck on any socket, this one included.
+class Socket : public QObject {
+  Q_OBJECT
+
+ public:
+  enum StateValue {
+    kClosed = 0,
+    kOpen = 1,
+    kListening = 2,
+    kResolving = 4,
+    kResolved = 5,
+    kConnecting = 6,
+    kConnected = 7,
+    kClosing = 8,
+    kError = 9
+  };
+  enum ProtocolValue { kTcp = 0, kUdp = 1 };
+
+  // The component's own error numbers; the others are the standard socket error numbers.
+  enum ErrorValue {
+    kOutOfMemory = 7,
+    kWrongProtocolOrState = 40006,
+    kBadArgument = 40014,
+    kUnsupportedType = 40018,
+    kInvalidAtState = 40020,
+    kWouldBlock = 10035,
+    kMessageTooLong = 10040,
+    kAddressInUse = 10048,
+    kCannotAssignAddress = 10049,
+    kConnectionAborted = 10053,
+    kConnectionReset = 10054,
+    kTimedOut = 10060,
+    kConnectionRefused = 10061,
+    kNoRouteToHost = 10065,
+    kHostNotFound = 11001
+  };
+
+  explicit Socket(QObject* parent = nullptr);
+  ~Socket() override;
+
+  int State() const;
+  qintptr SocketHandle() const;  // -1 while there is none
+
+  // Setters return 0 or the error number: 40020 unless the state is 0 (the remote fields of a
+  // UDP socket may change at any time), 40014 for a value out of range.
+  int Protocol() const;
+  int SetProtocol(int protocol);
+  // While a socket is bound, the port actually in use; otherwise the port the owner set.
+  int LocalPort() const;
+  int SetLocalPort(int port);
+  QString LocalIP() const;
+  QString LocalHostName() const;
+  QString RemoteHost() const;
+  int SetRemoteHost(const QString& host);
+  QString RemoteHostIP() const;
+  int RemotePort() const;
+  int SetRemotePort(int port);
+
+  QString Tag;
+
+  // TCP: the bytes waiting in the receive buffer; UDP: the size of the next datagram.
+  int BytesReceived() const;
+
+  // Operations return 0 on success or the error number they raise.
+  int Accept(qintptr requestId);
+  int Bind(int localPort = 0, const QString& localAddress = QString());
+  void CloseSck();
+  int Connect(const QString& remoteHost, const QString& remotePort);
+  int Connect(const QString& remoteHost, int remotePort);
+  int Connect();
+  // TCP reads while connected and, after the peer closed, until CloseSck; UDP reads the datagram
+  // being announced (or the next waiting one) and sets RemoteHostIP/RemotePort to its sender.
+  // maxLength -1 takes everything, another negative one is 40014.
+  int GetData(QString& data, int maxLength = -1);
+  int GetData(QByteArray& data, int maxLength = -1);
+  int PeekData(QString& data, int maxLength = -1);
+  int PeekData(QByteArray& data, int maxLength = -1);
+  int Listen();
+  int SendData(const QString& text);
+  int SendData(const QByteArray& bytes);
+  int SendData(const char* text);  // UTF-8 source text; keeps literals from being ambiguous
+
+  static QString ErrorDescription(int number);
+  static int ErrorNumber(QAbstractSocket::SocketError error);
+
+ signals:
+  void CloseSckEvent();
+  void ConnectEvent();
+  void ConnectionRequest(qintptr requestId);
+  void DataArrival(int totalBytes);
+  void ErrorEvent(int number, const QString& description, const QString& source);
+  void SendComplete();
+  void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
+
+ private:
+  QTcpSocket* NewTcpSocket();
+  void AttachTcp(QTcpSocket* socket);
+  int OpenUdp(const QHostAddress& address, int port);
+  void StartConnecting(const QHostAddress& address);
+  void OnHostFound(const QHostInfo& info);
+  void OnConnected(QTcpSocket* socket);
+  void OnTcpError(QTcpSocket* socket, QAbstractSocket::SocketError error);
+  void OnBytesWritten(QTcpSocket* socket);
+  void OnNewConnection(QTcpServer* server);
+  void OnDatagrams(QUdpSocket* socket);
+  // Moves readable bytes into the buffer and announces them; false when a handler closed or
+  // otherwise changed this socket meanwhile.
+  bool ReceiveAvailable();
+  void PeerClosed();
+  void RaiseError(int number, const QString& operation);
+  int TakeData(QByteArray& data, int maxLength, bool remove);
+  int SendDatagram(const QByteArray& bytes);
+
+  int state_ = kClosed;
+  int protocol_ = kTcp;
+  int localPort_ = 0;  // as the owner set it
+  int boundPort_ = 0;  // in use while a socket is bound, else 0
+  QHostAddress bindAddress_{QHostAddress::AnyIPv4};
+  QString localIP_;
+  QString remoteHost_;
+  QString remoteHostIP_;
+  int remotePort_ = 0;
+  qintptr handle_ = -1;
+
+  QPointer<QTcpSocket> tcp_;
+  QPointer<QTcpServer> server_;
+  QPointer<QUdpSocket> udp_;
+  int lookupId_ = -1;
+
+  // Bumped by every CloseSck, so code that raised an event can tell that the handler closed
+  // the connection it was working on.
+  quint64 generation_ = 0;
+
+  QByteArray receiveBuffer_;
+  bool announcePending_ = false;  // buffered bytes not yet announced by DataArrival
+  qint64 handedOver_ = 0;         // bytes given to SendData since the send buffer was last empty
+
+  QNetworkDatagram datagram_;  // the datagram being announced by DataArrival
+  bool hasDatagram_ = false;
+  bool inDatagramEvent_ = false;
+};
+
+}  // namespace zokdorv::net

@@ -1,0 +1,44 @@
+// The --trace file of the game window.
+#include "ui/GameTraceLog.h"
+
+#include "engine/Scoring.h"
+
+namespace zokdorv::ui {
+
+bool GameTraceLog::Open(const QString& path) {
+  file_.setFileName(path);
+  return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+}
+
+void GameTraceLog::Line(const QString& text) {
+  if (!file_.isOpen()) return;
+  tracedInGame_ = true;
+  file_.write(text.toUtf8() + '\n');
+  // Flushed at once, so a process that is killed leaves every line it made.
+  file_.flush();
+}
+
+void GameTraceLog::Roll(int throwNumber, int player, int announcedField) {
+  if (throwNumber == 1) tracedAnnouncement_ = kNoField;
+  if (announcedField == kNoField || announcedField == tracedAnnouncement_) return;
+  tracedAnnouncement_ = announcedField;
+  Line(QStringLiteral("announce %1 %2 %3").arg(gameNumber_).arg(player).arg(announcedField));
+}
+
+void GameTraceLog::Write(int player, int throwNumber, int field, int value) {
+  Line(QStringLiteral("write %1 %2 %3 %4 %5").arg(gameNumber_).arg(player).arg(throwNumber).arg(field).arg(value));
+}
+
+void GameTraceLog::GameEnded(const GameState& s) {
+  for (int p = 1; p <= s.PlayerCount; ++p)
+    Line(QStringLiteral("total %1 %2 %3").arg(gameNumber_).arg(p).arg(ComputeSums(s.Sheet(p)).Total));
+}
+
+void GameTraceLog::NewGame() {
+  if (!tracedInGame_) return;
+  ++gameNumber_;
+  tracedInGame_ = false;
+  tracedAnnouncement_ = kNoField;
+}
+
+}  // namespace zokdorv::ui

@@ -1,0 +1,84 @@
+// The main window's side of direct play: the network panel, the lobby, the chat column and the
+// menu commands, wired to the direct session. Widgets never touch sockets; the session never
+// touches widgets.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "connectivity/AddressDiscovery.h"
+#include "engine/Game.h"
+#include "net/DirectSession.h"
+#include "ui/GameTraceLog.h"
+#include "ui/WindowParts.h"
+
+namespace zokdorv::ui {
+
+class MainWindow;
+class WindowView;
+
+class WindowNetwork : public QObject {
+  Q_OBJECT
+ public:
+  WindowNetwork(MainWindow& window, WindowParts& parts, WindowView& view, Game& game);
+
+  net::DirectSession& Session() { return session_; }
+
+  // Menu and button commands.
+  void NetworkPlayClick();
+  void FindExternalIpCommand();
+  void SendButtonClicked();
+  void SendPrepared(const QString& caption) { session_.SendChatLine(caption); }
+  // Closing the window: quit messages to the others.
+  void Quit();
+
+  // Start-up plan of the command line.
+  bool OpenTrace(const QString& path) { return trace_.Open(path); }
+  void SetQuitAtGameOver(bool on) { quitAtGameOver_ = on; }
+  // This machine's seat is played by the computer, rolling as soon as the roll is offered.
+  void SetComputerSeat(bool on);
+  void SetName(const QString& name);
+  void StartServer(int port, int startWhen);
+  void StartClient(const QString& host, int port);
+
+  // The core's network requests, through the window's view.
+  void SendRollMessage() { session_.SendRollMessage(); }
+  void SendWriteMessage(int field) { session_.SendWriteMessage(field); }
+  void SendNewGameMessage();
+  void OfferRollAfterWrite();
+  void ShowNetworkPanel() { session_.ShowNetworkPanel(); }
+  void FieldStored(int player, int throwNumber, int field, int value) {
+    trace_.Write(player, throwNumber, field, value);
+  }
+  void GameEnded();
+  void ControlsChanged();
+
+ private:
+  void Connect();
+  void ApplyPanel();
+  void FillHostList();
+  void HostListPressed(Qt::MouseButton button);
+  void FlashAddress(QLabel* label);
+  int SelectedRow() const;
+  void MaybeStart();
+  void MaybeRoll();
+
+  MainWindow& window_;
+  WindowParts& parts_;
+  WindowView& view_;
+  Game& game_;
+  net::DirectSession session_;
+  connectivity::IPcheckControl addresses_;
+  GameTraceLog trace_;
+  bool quitAtGameOver_ = false;
+  bool computerSeat_ = false;
+  bool rollScheduled_ = false;
+  int startWhen_ = 0;
+  // The automatic roll waits this long at most for the previous writer's last roll message.
+  static constexpr int kTrailingRollWaitMs = 1000;
+  std::pair<int, int> trailingRoll_{-1, 0};  // player and throw of the last mirrored write
+  QElapsedTimer trailingClock_;
+};
+
+}  // namespace zokdorv::ui
