@@ -283,7 +283,9 @@ void MainWindow::ChooseLayout() {
     SetLayout(false);
     return;
   }
-  SetLayout(n.ConnectedCount != 1 || !parts_.chat->Status()->text().isEmpty());
+  // A client that has just connected counts itself and the server before any count arrives.
+  const int connected = network_ ? network_->Session().ConnectedPlayers() : 1;
+  SetLayout(connected != 1 || !parts_.chat->Status()->text().isEmpty());
 }
 
 QString MainWindow::HomePageAddress() {

@@ -40,6 +40,9 @@ void MainWindow::ApplyConfiguration(const Configuration& c) {
   m.boldFonts->setChecked(c.BoldFonts);
   m.showIpInChat->setChecked(c.ShowIpsInChat);
   m.tryUpnp->setChecked(c.TryUpnp);
+  // With UPnP the server's port is left to the system, so the port box hides.
+  parts_.network->AutomaticCheck()->setChecked(c.TryUpnp);
+  if (network_) network_->Session().SetAutomaticPort(c.TryUpnp);
   ApplyTableFonts();
   view_.ApplyInterfaceTexts();
   game_.RefreshTable();

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 
 #include "config/DataFolder.h"
 #include "engine/DiceSource.h"
@@ -36,6 +39,57 @@ void RecordEarlierGames(const QString& dataFolder) {
     StatisticsTable table;
     RecordFinishedGame(dataFolder, s, {}, table);
   }
+}
+
+// Lets both windows' events run until `done` holds or ten seconds pass.
+bool RunUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// Two windows of one process play over 127.0.0.1: the server's lobby, then a short game with chat.
+bool NetworkShots(const QString& folder) {
+  MainWindow server(QStringLiteral("English"));
+  MainWindow client(QStringLiteral("English"));
+  for (MainWindow* w : {&server, &client}) {
+    w->Sound().SetEnabled(false);
+    w->Parts().menus.sound->setChecked(false);
+    w->show();
+  }
+  // Three rows keep the game short; the options travel from the server to the client.
+  GameState& s = server.GameCore().State();
+  for (int row = 0; row < kRows; ++row) s.RowState[row] = row == 0 || row == 7 || row == 12 ? 0 : 1;
+  server.GameCore().RefreshTable();
+  server.Network().SetName(QStringLiteral("Ana"));
+  client.Network().SetName(QStringLiteral("Ivo"));
+  // Both seats are played by the computer once the server approves.
+  server.Network().SetComputerSeat(true);
+  client.Network().SetComputerSeat(true);
+  server.Network().StartServer(0, 0);
+  const int port = server.Network().Session().Slot(0)->LocalPort();
+  client.Network().StartClient(QStringLiteral("127.0.0.1"), port);
+  net::DirectSession& session = server.Network().Session();
+  const bool joined = RunUntil([&] {
+    return session.HostList().size() == 2 && session.HostList()[0].Text.contains(QLatin1String("Ivo"));
+  });
+  server.Network().SendPrepared(QStringLiteral("Dorv with 5 dices, 3 throws. OK?"));
+  client.Network().SendPrepared(QStringLiteral("Hvala, lijep pozdrav."));
+  RunUntil([&] { return client.Parts().chat->ChatText()->toPlainText().contains(QLatin1String("OK?")); });
+  bool ok = joined && Save(server.grab(), folder + QStringLiteral("/network-lobby.png"));
+
+  session.Approve();
+  RunUntil([&] { return server.GameCore().State().GameOver && client.GameCore().State().GameOver; });
+  client.Network().SendPrepared(QStringLiteral("Congratulations, you won."));
+  RunUntil([&] { return server.Parts().chat->ChatText()->toPlainText().contains(QLatin1String("you won")); });
+  ok = Save(client.grab(), folder + QStringLiteral("/network-game.png")) && ok;
+  client.close();
+  server.close();
+  return ok;
 }
 
 }  // namespace
@@ -157,7 +211,7 @@ bool RunScreenshotTour(const QString& folder) {
   QApplication::processEvents();
   ok = Save(results.grab(), folder + QStringLiteral("/best-result.png")) && ok;
   results.close();
-  return ok;
+  return NetworkShots(folder) && ok;
 }
 
 }  // namespace zokdorv::ui

@@ -34,6 +34,7 @@ void WindowView::ApplyInterfaceTexts() {
   parts_.help->SetText(T(TextId::HelpText));
   parts_.help->OkButton()->setText(T(TextId::Ok));
   parts_.chat->ApplyLanguage(english);
+  if (parts_.network) parts_.network->ApplyLanguage(english);
   if (parts_.statistics) parts_.statistics->SetEnglish(english);
   SwapHotListTitle();
   const QString define[2] = {Text(TextId::DefineTable, false), Text(TextId::DefineTable, true)};
