@@ -124,7 +124,9 @@ void Game::FieldClick(int field, MouseButton button, bool ctrlOnly) {
     return;
   }
   const int p = s_.CurrentPlayer;
-  if (s_.Type(p) == 'C') {
+  // In a networked game the seat on turn may be another machine's: only the machine that offers
+  // the roll may write, as only it may hold dice.
+  if (s_.Type(p) == 'C' || (s_.Network.Networked() && !s_.Controls.RollButtonVisible)) {
     Beep();
     return;
   }

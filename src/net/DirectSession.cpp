@@ -264,7 +264,6 @@ void DirectSession::WaitForGatewayMapping(const QString& addressText) {
   panel_.Progress = T(TextId::Waiting);
   panel_.ProgressVisible = true;
   Changed();
-  s.AbortWaitFlag = false;
   for (int attempt = 0; attempt <= 3; ++attempt) {
     index = (index + 1) % 4;
     gatewayMapper->SendDiscovery(index, panel_.InternalIp, panel_.Port.toInt());
@@ -540,13 +539,16 @@ void DirectSession::SendToPeer(int index, const QString& text) {
     ~BusyScope() { --depth; }
   } scope(busy_);
   PumpEvents();
-  slots_[index]->SendData(text);
+  Socket* slot = slots_[index];
+  const bool handedOver = slot->SendData(text) == 0;
   PumpEvents();
-  if (!waited) return;
+  // Nothing completes a send that failed or whose connection is gone.
+  if (!waited || !handedOver) return;
   QElapsedTimer clock;
   clock.start();
   const GameState& s = game_.State();
-  while (!sendComplete_ && !s.GameOver && !exitRequested_ && clock.elapsed() < kSendWaitMs) {
+  while (!sendComplete_ && !s.GameOver && !exitRequested_ && clock.elapsed() < kSendWaitMs &&
+         slot->State() == Socket::kConnected) {
     PumpEvents();
     if (!sendComplete_) QThread::usleep(100);
   }
@@ -644,9 +646,18 @@ void DirectSession::QuitNetwork() {
   bool sent = false;
   for (int j = 1; j <= 4; ++j) {
     PumpEvents();
-    if (slots_[j]->State() != Socket::kConnected) continue;
+    Socket* slot = slots_[j];
+    if (slot->State() != Socket::kConnected) continue;
     SendToPeer(j, Q(ComposeQuit(Std(name_))));
     sent = true;
+    // The window is closing, which ends the usual wait at once; the quit still deserves a
+    // moment to leave before the program ends.
+    QElapsedTimer clock;
+    clock.start();
+    while (!sendComplete_ && slot->State() == Socket::kConnected && clock.elapsed() < kQuitWaitMs) {
+      PumpEvents();
+      QThread::usleep(200);
+    }
   }
   if (sent) {
     PumpEvents();

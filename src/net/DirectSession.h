@@ -73,6 +73,7 @@ class DirectSession : public QObject, public SessionHooks {
   // A waited send gives up after this long: a slow Internet peer answers well within it, and a
   // dead one no longer holds the game.
   static constexpr int kSendWaitMs = 20000;
+  static constexpr int kQuitWaitMs = 1000;
 
   explicit DirectSession(Game& game, QObject* parent = nullptr);
   ~DirectSession() override;

@@ -206,7 +206,6 @@ void WindowNetwork::FlashAddress(QLabel* label) {
   label->setPalette(palette);
   QElapsedTimer clock;
   clock.start();
-  s.AbortWaitFlag = false;
   while (clock.elapsed() < 1000 && !s.AbortWaitFlag) {
     view_.PumpEvents();
     QThread::msleep(10);

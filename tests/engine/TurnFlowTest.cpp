@@ -297,5 +297,25 @@ TEST_F(TurnFlowTest, NewGameOnAClientOfDirectPlayIsRefused) {
   EXPECT_EQ(s.ThrowNumber, 0);
 }
 
+// Another machine's human seat is on turn: its sheet is shown here, but this machine neither
+// writes nor holds for it; once this machine offers the roll it may.
+TEST_F(TurnFlowTest, NetworkedMachineWritesOnlyWhileItOffersTheRoll) {
+  Players("HH");
+  Roll({6, 6, 6, 2, 3});
+  s.Network.NetworkPlay = true;
+  s.Controls.RollButtonVisible = false;
+  const int beeps = Beeps();
+  Left(kFreeSixes);
+  game.DieClick(0);
+  EXPECT_EQ(Beeps(), beeps + 2);
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_EQ(s.Held[0], 0);
+
+  s.Controls.RollButtonVisible = true;
+  Left(kFreeSixes);
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0], (Write{1, 1, kFreeSixes, 18}));
+}
+
 }  // namespace
 }  // namespace zokdorv
