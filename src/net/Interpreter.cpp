@@ -79,15 +79,15 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   GameState& s = game_.State();
   const int player = m.Player + 1;
   if (player > s.PlayerCount || m.ThrowNumber > s.ThrowsPerTurn) return false;
-  // Only the player on turn, or the next one once the turn is written, throws: a roll that
-  // arrives late (relays interleave while sends wait) would otherwise take the turn back.
+  // Only the player on turn throws, or the next one once the turn is written (or before the
+  // first throw): a roll that arrives late (relays interleave while sends wait) would otherwise
+  // take the turn back. A turn has one write.
+  const bool sameTurn = s.ThrowNumber > 0 && player == s.CurrentPlayer;
   const bool nextTurn = (s.TurnWritten || s.ThrowNumber == 0) && m.Player == s.CurrentPlayer % s.PlayerCount;
-  if (player != s.CurrentPlayer && !nextTurn) return false;
+  if (!sameTurn && !nextTurn) return false;
+  if (m.Write && sameTurn && s.TurnWritten) return false;
   // On the server a client speaks only for its own seat.
-  if (hooks_.IsServer() && s.Network.NetworkMode != 2) {
-    const int seat = hooks_.SeatOfConnection(sender);
-    if (seat >= 0 && seat != m.Player) return false;
-  }
+  if (hooks_.IsServer() && s.Network.NetworkMode != 2 && hooks_.SeatOfConnection(sender) != m.Player) return false;
   if (m.Write) {
     // Only a field the writer could have chosen: open on its sheet and not yet written.
     game_.ComputeOpenFields();
@@ -96,6 +96,9 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   }
 
   ControlState& c = s.Controls;
+  // The first roll of a turn starts it here as it did on the roller's machine; the roll that
+  // follows an early write of the same turn leaves the write standing.
+  if (!m.Write && nextTurn) s.TurnWritten = false;
   s.ThrowNumber = m.ThrowNumber;
   s.CurrentPlayer = player;
   c.ViewMenusEnabled = true;
@@ -126,10 +129,16 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   return true;
 }
 
+// Seats and options come before a game's first throw; arriving later they would change the
+// player count or the table under fields already written.
+namespace {
+bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWritten > 0; }
+}  // namespace
+
 void Interpreter::ApplySeat(const SeatMessage& m) {
   GameState& s = game_.State();
   NetworkState& n = s.Network;
-  if (m.Seat >= m.PlayerCount) return;  // a seat outside the game it announces
+  if (m.Seat >= m.PlayerCount || GameUnderWay(s)) return;  // a seat outside the game it announces
   n.LocalSeat = m.Seat;
   s.Controls.RollButtonVisible = !s.GameOver && RollOfferRule(s, 0);
   ++n.SeatMessageCount;
@@ -159,6 +168,7 @@ void Interpreter::ApplyPlayerRows(GameState& s) {
 
 void Interpreter::ApplyOptions(const OptionsMessage& m) {
   GameState& s = game_.State();
+  if (GameUnderWay(s)) return;
   game_.SetDiceOption(m.FiveDice ? 0 : 1);
   game_.SetExtraThrowOption(m.ExtraThrow ? 0 : 1);
   for (int c = 0; c < kColumns; ++c) s.ColumnDefined[c] = m.Columns[c];
