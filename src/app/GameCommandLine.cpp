@@ -19,7 +19,7 @@ enum class Option {
   Trace, Screenshots, TimeTestRun, Help, Version, Count
 };
 
-struct OptionSpec {
+struct OptionEntry {
   Option option;
   const char* name;
   const char* valueName;  // nullptr for a switch
@@ -28,7 +28,7 @@ struct OptionSpec {
 };
 
 // One table drives both the parsing and the help text, so no option goes unlisted.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {Option::Server, "--server", "PORT", true, "host a game; PORT 1..65535, without it the system picks"},
     {Option::Connect, "--connect", "HOST:PORT", false, "join the game at HOST:PORT; IPv6 in brackets: [::1]:4455"},
     {Option::Name, "--name", "NAME", false, "this machine's player name, at most 12 characters"},
@@ -47,35 +47,35 @@ constexpr OptionSpec kOptions[] = {
 
 constexpr int kMaxTimeTestRunGames = 100000000;
 
-const OptionSpec* FindOption(const QString& name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == QLatin1String(spec.name)) return &spec;
+const OptionEntry* FindOption(const QString& name) {
+  for (const OptionEntry& entry : kOptions)
+    if (name == QLatin1String(entry.name)) return &entry;
   return nullptr;
 }
 
 QLatin1String NameOf(Option option) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.option == option) return QLatin1String(spec.name);
+  for (const OptionEntry& entry : kOptions)
+    if (entry.option == option) return QLatin1String(entry.name);
   return {};
 }
 
-QString Synopsis(const OptionSpec& spec) {
-  QString text = QLatin1String(spec.name);
-  if (spec.valueName)
-    text += (spec.valueOptional ? QStringLiteral("[=%1]") : QStringLiteral(" %1")).arg(QLatin1String(spec.valueName));
+QString Synopsis(const OptionEntry& entry) {
+  QString text = QLatin1String(entry.name);
+  if (entry.valueName)
+    text += (entry.valueOptional ? QStringLiteral("[=%1]") : QStringLiteral(" %1")).arg(QLatin1String(entry.valueName));
   return text;
 }
 
 QString HelpText() {
   qsizetype width = 0;
-  for (const OptionSpec& spec : kOptions) width = std::max(width, Synopsis(spec).size());
+  for (const OptionEntry& entry : kOptions) width = std::max(width, Synopsis(entry).size());
   QString text = QStringLiteral(
       "Usage: zokdorv [--server[=PORT] | --connect HOST:PORT] [--name NAME] [options]\n"
       "\n"
       "Opens the game window; with --server or --connect, a game over the network.\n"
       "\n");
-  for (const OptionSpec& spec : kOptions)
-    text += QStringLiteral("  %1  %2\n").arg(Synopsis(spec), -static_cast<int>(width)).arg(QLatin1String(spec.help));
+  for (const OptionEntry& entry : kOptions)
+    text += QStringLiteral("  %1  %2\n").arg(Synopsis(entry), -static_cast<int>(width)).arg(QLatin1String(entry.help));
   text += QStringLiteral("\nExit status 2: a bad option, or no display to open the window on.");
   return text;
 }
@@ -123,9 +123,9 @@ QString ReadHostAndPort(const QString& text, GameStartPlan& plan) {
 }
 
 // Stores one option's value in the plan; empty on success, else the message.
-QString Apply(const OptionSpec& spec, const std::optional<QString>& value, GameStartPlan& plan) {
+QString Apply(const OptionEntry& entry, const std::optional<QString>& value, GameStartPlan& plan) {
   const QString v = value.value_or(QString());
-  switch (spec.option) {
+  switch (entry.option) {
     case Option::Server: {
       plan.role = Role::Server;
       plan.serverPort = 0;
@@ -151,16 +151,16 @@ QString Apply(const OptionSpec& spec, const std::optional<QString>& value, GameS
       return {};
     }
     case Option::Variant: {
-      const SimParse sim = SimulatorReading(QLatin1String(spec.name), v);
+      const SimParse sim = SimulatorReading(QLatin1String(entry.name), v);
       if (!sim.Options) return QString::fromStdString(sim.Error);
       plan.variantIndex = sim.Options->Variant;
       return {};
     }
     case Option::RowsOff:
     case Option::ColumnsOff: {
-      const SimParse sim = SimulatorReading(QLatin1String(spec.name), v);
+      const SimParse sim = SimulatorReading(QLatin1String(entry.name), v);
       if (!sim.Options) return QString::fromStdString(sim.Error);
-      if (spec.option == Option::RowsOff)
+      if (entry.option == Option::RowsOff)
         plan.rowsOff = sim.Options->RowsOff;
       else
         plan.columnsOff = sim.Options->ColumnsOff;
@@ -249,22 +249,22 @@ CommandLineResult ParseGameCommandLine(const QStringList& arguments) {
     }
     const qsizetype equals = argument.indexOf(u'=');
     const QString name = equals < 0 ? argument : argument.left(equals);
-    const OptionSpec* spec = FindOption(name);
-    if (!spec) return Failure(QStringLiteral("unknown option '%1'").arg(name));
+    const OptionEntry* entry = FindOption(name);
+    if (!entry) return Failure(QStringLiteral("unknown option '%1'").arg(name));
     std::optional<QString> value;
     if (equals >= 0) {
-      if (!spec->valueName) return Failure(QStringLiteral("%1 takes no value").arg(name));
+      if (!entry->valueName) return Failure(QStringLiteral("%1 takes no value").arg(name));
       value = argument.mid(equals + 1);
-    } else if (spec->valueName && !spec->valueOptional) {
+    } else if (entry->valueName && !entry->valueOptional) {
       // The next option is not taken for a value: "--name --computer" is a forgotten name.
       if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
-        return Failure(QStringLiteral("%1 needs a value: %2").arg(name, Synopsis(*spec)));
+        return Failure(QStringLiteral("%1 needs a value: %2").arg(name, Synopsis(*entry)));
       value = arguments[++i];
     }
-    const QString error = Apply(*spec, value, result.plan);
+    const QString error = Apply(*entry, value, result.plan);
     if (!error.isEmpty()) return Failure(error);
-    seen.set(static_cast<std::size_t>(spec->option));
-    bareServerBefore = spec->option == Option::Server && !value;
+    seen.set(static_cast<std::size_t>(entry->option));
+    bareServerBefore = entry->option == Option::Server && !value;
   }
   const QString error = CheckCombination(seen);
   if (!error.isEmpty()) return Failure(error);
