@@ -623,13 +623,13 @@ void DirectSession::SendChatLine(const QString& text) {
   }
 }
 
-std::optional<QString> DirectSession::SendButton(const QString& typed) {
+QString DirectSession::SendButton(const QString& typed) {
   const std::string text = CleanChatText(Std(typed));
   QString box = typed;
   if (IsChatPlaceholder(text)) box.clear();
   if (text.empty() || box.isEmpty()) {
     game_.Beep();
-    return std::nullopt;
+    return box;
   }
   const GameState& s = game_.State();
   if (!s.Network.NetworkPlay || ConnectedPlayers() <= 1) return typed;

@@ -108,9 +108,9 @@ class DirectSession : public QObject, public SessionHooks {
   void QuitNetwork();
   // Sends a chat line of the local player (the chat input and the prepared messages).
   void SendChatLine(const QString& text);
-  // The Send button with the input box's text; returns what the box should hold afterwards,
-  // or nullopt for a beep (the box keeps its text).
-  std::optional<QString> SendButton(const QString& typed);
+  // The Send button with the input box's text; returns what the box holds afterwards (emptied
+  // when sent or when it held the placeholder; empty text beeps).
+  QString SendButton(const QString& typed);
   void SetExitRequested() { exitRequested_ = true; }
 
   // Messages from the game.

@@ -220,8 +220,8 @@ void WindowNetwork::FlashAddress(QLabel* label) {
 
 void WindowNetwork::SendButtonClicked() {
   QLineEdit* input = parts_.chat->Input();
-  const std::optional<QString> after = session_.SendButton(input->text());
-  if (after) input->setText(*after);
+  const QString after = session_.SendButton(input->text());
+  if (after != input->text()) input->setText(after);
 }
 
 void WindowNetwork::FindExternalIpCommand() {
