@@ -125,7 +125,6 @@ void WindowNetwork::NetworkPlayClick() {
 }
 
 void WindowNetwork::SendNewGameMessage() {
-  trace_.NewGame();
   session_.SendToAll(QString::fromStdString(net::ComposeNewGame()));
 }
 

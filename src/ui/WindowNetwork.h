@@ -47,9 +47,18 @@ class WindowNetwork : public QObject {
   void SendWriteMessage(int field) { session_.SendWriteMessage(field); }
   void SendNewGameMessage();
   void OfferRollAfterWrite();
-  void ShowNetworkPanel() { session_.ShowNetworkPanel(); }
+  // Every new-game reset passes here, networked or not.
+  void ShowNetworkPanel() {
+    trace_.NewGame();
+    session_.ShowNetworkPanel();
+  }
   void FieldStored(int player, int throwNumber, int field, int value) {
     trace_.Write(player, throwNumber, field, value);
+  }
+  // Offline the computer's announcement is traced when made; in a networked game every machine
+  // traces it from the roll message instead, so that all traces agree.
+  void FieldAnnounced(int player, int field) {
+    if (!game_.State().Network.Networked()) trace_.Roll(game_.State().ThrowNumber, player, field);
   }
   void GameEnded();
   void ControlsChanged();

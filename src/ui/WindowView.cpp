@@ -242,6 +242,10 @@ void WindowView::FieldStored(int player, int throwNumber, int field, int value) 
   if (network_) network_->FieldStored(player, throwNumber, field, value);
 }
 
+void WindowView::FieldAnnounced(int player, int field) {
+  if (network_) network_->FieldAnnounced(player, field);
+}
+
 void WindowView::LoadStatistics(int variantIndex) {
   if (results_) results_->LoadStatisticsForTestRun(variantIndex);
 }

@@ -65,6 +65,7 @@ class WindowView : public GameView, public TestRunObserver {
   void OfferRollAfterWrite() override;
   void ShowNetworkPanel() override;
   void FieldStored(int player, int throwNumber, int field, int value) override;
+  void FieldAnnounced(int player, int field) override;
 
   // TestRunObserver
   void TestRunStarted() override;
