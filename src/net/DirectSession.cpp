@@ -580,8 +580,9 @@ void DirectSession::AnnounceJoin(int connection, const std::string& name) {
   SendToAll(name_ + QStringLiteral(":*") + who + Text(TextId::JoinedNotice, english));
 }
 
-void DirectSession::SendRollMessage() {
-  const GameState& s = game_.State();
+namespace {
+// The throw state of the current player as a message carries it.
+ThrowMessage CurrentThrow(const GameState& s) {
   ThrowMessage m;
   m.ThrowNumber = s.ThrowNumber;
   m.Player = s.CurrentPlayer - 1;
@@ -589,7 +590,13 @@ void DirectSession::SendRollMessage() {
     m.Dice[d] = s.Dice[d];
     m.Held[d] = s.Held[d];
   }
-  m.Field = s.AnnouncedField;
+  return m;
+}
+}  // namespace
+
+void DirectSession::SendRollMessage() {
+  ThrowMessage m = CurrentThrow(game_.State());
+  m.Field = game_.State().AnnouncedField;
   emit throwMessage(m, true);
   SendToAll(Q(ComposeRoll(m.ThrowNumber, m.Player, m.Dice, m.Held, m.Field)));
 }
@@ -597,14 +604,8 @@ void DirectSession::SendRollMessage() {
 void DirectSession::SendWriteMessage(int field) {
   const GameState& s = game_.State();
   if (!IsField(field)) return;
-  ThrowMessage m;
-  m.ThrowNumber = s.ThrowNumber;
+  ThrowMessage m = CurrentThrow(s);
   m.Write = true;
-  m.Player = s.CurrentPlayer - 1;
-  for (int d = 0; d < kMaxDice; ++d) {
-    m.Dice[d] = s.Dice[d];
-    m.Held[d] = s.Held[d];
-  }
   m.Field = field;
   m.Value = s.Sheet(s.CurrentPlayer).FieldValues[field];
   emit throwMessage(m, true);

@@ -246,12 +246,15 @@ void WindowNetwork::SetComputerSeat(bool on) {
   view_.SyncControls();
 }
 
+void WindowNetwork::EnsureNetworkPlay() {
+  if (parts_.menus.networkPlay->isChecked()) return;
+  parts_.menus.networkPlay->setChecked(true);
+  NetworkPlayClick();
+}
+
 void WindowNetwork::StartServer(int port, int startWhen) {
   startWhen_ = startWhen;
-  if (!parts_.menus.networkPlay->isChecked()) {
-    parts_.menus.networkPlay->setChecked(true);
-    NetworkPlayClick();
-  }
+  EnsureNetworkPlay();
   NetworkPanel* p = parts_.network;
   p->ServerCheck()->setChecked(true);
   session_.SetServer(true);
@@ -262,10 +265,7 @@ void WindowNetwork::StartServer(int port, int startWhen) {
 }
 
 void WindowNetwork::StartClient(const QString& host, int port) {
-  if (!parts_.menus.networkPlay->isChecked()) {
-    parts_.menus.networkPlay->setChecked(true);
-    NetworkPlayClick();
-  }
+  EnsureNetworkPlay();
   NetworkPanel* p = parts_.network;
   p->ServerCheck()->setChecked(false);
   session_.SetServer(false);

@@ -70,6 +70,7 @@ class WindowNetwork : public QObject {
   void HostListPressed(Qt::MouseButton button);
   void FlashAddress(QLabel* label);
   int SelectedRow() const;
+  void EnsureNetworkPlay();
   void MaybeStart();
   void MaybeRoll();
 
