@@ -1,3 +1,4 @@
+// The game command line: the options of zokdorv, their parsing and the help text.
 #include "GameCommandLine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Address discovery: sorting the computer's addresses, the public-address rule, the lookup page.
 #include "connectivity/AddressDiscovery.h"
 
 #include <QHostAddress>

@@ -1,3 +1,4 @@
+// The game message codec: splitting batches, reading fields leniently, composing every message.
 #include "net/Messages.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The socket component on Qt sockets: states, operations, events and error numbers.
 #include "net/Socket.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// The game command line: good and bad command lines, --help and --version without a display.
 #include <gtest/gtest.h>
 
 #include <QProcess>
