@@ -13,6 +13,15 @@ namespace zokdorv::net {
 namespace {
 
 std::string Std(const QString& text) { return text.toStdString(); }
+
+// Marks the session busy while a connection or a batch is handled.
+struct BusyScope {
+  int& depth;
+  explicit BusyScope(int& d) : depth(d) { ++depth; }
+  ~BusyScope() { --depth; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -84,14 +93,35 @@ void DirectSession::SetStatus(const QString& text) {
   status_ = text;
   SyncNetworkState();
   emit statusChanged(text);
+  OfferRollWhenAlone();
   emit playersChanged();
+}
+
+void DirectSession::OfferRollWhenAlone() {
+  // The roll offer is otherwise decided only at writes, seats and approval: a machine left alone
+  // during a game would wait for nobody. It now plays every seat.
+  GameState& s = game_.State();
+  // With the panel hidden, direct play is past its approval.
+  if (!s.Network.NetworkPlay || s.GameOver || panel_.Visible || s.Controls.RollButtonVisible || kolikospojen() != 1)
+    return;
+  const bool nextTurn = s.TurnWritten || s.ThrowNumber == 0;
+  const int seatOnTurn = nextTurn ? s.CurrentPlayer % s.PlayerCount : s.CurrentPlayer - 1;
+  if (!RollOfferRule(s, seatOnTurn)) return;
+  s.Controls.RollButtonVisible = true;
+  game_.View().ControlsChanged();
 }
 
 void DirectSession::PublishConnectedCount() {
   if (!server_ || game_.State().Network.NetworkMode == 2) return;
-  const int n = ConnectedPlayers();
-  SetStatus(QString::number(n) + T(TextId::StatusConnected));
-  SendToAll(Q(ComposeCount(n)));
+  const BusyScope scope(busy_);
+  // A connection accepted or dropped while the count goes out (sends let events run) would be
+  // left with a stale count; publish again until the count stands.
+  for (int round = 0; round < kSlots; ++round) {
+    const int n = ConnectedPlayers();
+    SetStatus(QString::number(n) + T(TextId::StatusConnected));
+    SendToAll(Q(ComposeCount(n)));
+    if (ConnectedPlayers() == n) return;
+  }
 }
 
 void DirectSession::ShowPlayerCount(const std::string& countText) {
@@ -285,6 +315,7 @@ void DirectSession::WaitForGatewayMapping(const QString& addressText) {
 // --- Socket events --------------------------------------------------------------------------
 
 void DirectSession::OnConnectionRequest(qintptr requestId) {
+  const BusyScope scope(busy_);
   PublishConnectedCount();
   int free = -1;
   for (int j = 1; j <= 4 && free < 0; ++j)
@@ -345,9 +376,8 @@ void DirectSession::OnDataArrival(int k) {
   }
   QString batch;
   if (socket->GetData(batch) != 0) return;
-  ++busy_;
+  const BusyScope scope(busy_);
   interpreter_.InterpretMessages(k, Std(batch));
-  --busy_;
 }
 
 void DirectSession::OnClose(int k) {
@@ -533,11 +563,7 @@ void DirectSession::SendToPeer(int index, const QString& text) {
   if (index < 0 || index >= kSlots) return;
   const bool waited = text.startsWith(QLatin1String(":sys1")) || text.endsWith(QLatin1String("quit|"));
   if (waited) sendComplete_ = false;
-  struct BusyScope {
-    int& depth;
-    explicit BusyScope(int& d) : depth(d) { ++depth; }
-    ~BusyScope() { --depth; }
-  } scope(busy_);
+  const BusyScope scope(busy_);
   PumpEvents();
   Socket* slot = slots_[index];
   const bool handedOver = slot->SendData(text) == 0;

@@ -173,6 +173,7 @@ class DirectSession : public QObject, public SessionHooks {
   void ShowConnectionTrouble(int slot);
   void ShowLobby();
   void SetStatus(const QString& text);
+  void OfferRollWhenAlone();
   void InsertHostRow(const QString& text, qintptr handle);
   bool NoticeEnglish() const;
   QString T(TextId id) const;

@@ -99,6 +99,9 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   // The first roll of a turn starts it here as it did on the roller's machine; the roll that
   // follows an early write of the same turn leaves the write standing.
   if (!m.Write && nextTurn) s.TurnWritten = false;
+  // The roller's announcement stands here too, so that a machine that takes the seat over
+  // (everyone else gone) goes on with it, not with an old one of its own.
+  if (!m.Write && m.Length > 25) s.AnnouncedField = m.Field;
   s.ThrowNumber = m.ThrowNumber;
   s.CurrentPlayer = player;
   c.ViewMenusEnabled = true;

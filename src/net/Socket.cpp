@@ -414,6 +414,7 @@ void Socket::OnConnected(QTcpSocket* socket) {
   remotePort_ = socket->peerPort();
   boundPort_ = socket->localPort();
   handle_ = socket->socketDescriptor();
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   state_ = kConnected;
   emit ConnectEvent();
 }
@@ -483,6 +484,8 @@ int Socket::Accept(qintptr requestId) {
   socket->setParent(this);
   tcp_ = socket;
   AttachTcp(socket);
+  // Game messages are a few dozen bytes each and answered at once: no coalescing delay.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   remoteHost_ = request.callerIP;
   remoteHostIP_ = request.callerIP;
   remotePort_ = request.callerPort;

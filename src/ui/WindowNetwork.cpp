@@ -275,7 +275,12 @@ void WindowNetwork::StartClient(const QString& host, int port) {
 }
 
 void WindowNetwork::MaybeStart() {
-  // --start-when: approve once that many players are present and every row carries its player.
+  // --start-when: approve once that many players are present and every row carries its player,
+  // and not inside a connection's handling, whose count messages must reach the joiner first.
+  if (session_.Busy()) {
+    QTimer::singleShot(5, this, &WindowNetwork::MaybeStart);
+    return;
+  }
   if (startWhen_ < 2 || !session_.IsServer() || !session_.Panel().Visible || !session_.Panel().LobbyVisible) return;
   if (session_.ConnectedPlayers() < startWhen_ || session_.HostList().size() < startWhen_) return;
   for (const net::HostRow& row : session_.HostList()) {
