@@ -11,7 +11,8 @@
 # The script samples the server's --trace every 2 ms to time each write, reads every process's
 # peak resident memory (VmHWM) from /proc, checks that the three traces agree, and stops every
 # process it started. Then it times build/src/app/zokdorv-sim over the same variant and player
-# count: the cost of a throw without a network or a window.
+# count: the cost of a throw without a network or a window; and build/bench/local_game_bench,
+# the same game in one window: the baseline that the network overhead is measured against.
 #
 # Figures: "per write" is the time from one write to the next, i.e. one whole turn; "per throw"
 # divides a turn by its throws (the throw number the write carries).
@@ -27,10 +28,11 @@ RUNS = max(1, int(sys.argv[1]))
 BUILD = os.environ["ZOKDORV_BUILD"]
 GAME = os.path.join(BUILD, "src/app/zokdorv")
 SIM = os.path.join(BUILD, "src/app/zokdorv-sim")
+WINDOW_BENCH = os.path.join(BUILD, "bench/local_game_bench")
 GAME_LIMIT_S = 60       # a game that takes longer is stopped and counted as failed
 SAMPLE_S = 0.002
 SIM_GAMES = 200
-for program in (GAME, SIM):
+for program in (GAME, SIM, WINDOW_BENCH):
     if not os.access(program, os.X_OK):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh)")
 
@@ -206,6 +208,11 @@ try:
             throw_ms.append((t[i] - t[i - 1]) * 1000 / r["throws"][i])
     good = [r for r in results if r["ok"]]
     sim_wall, sim_writes, sim_throws = local_game()
+    # The same game in one window, drawing every throw: the baseline the network adds to.
+    window = subprocess.run([WINDOW_BENCH, "5"], capture_output=True, check=True, timeout=300,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.decode()
+    window_throw_ms = float(window.split("per throw ")[1].split(" ms")[0])
+    window_write_ms = float(window.split("per write ")[1].split(" ms")[0])
     local_throw_ms = sim_wall * 1000 / sim_throws
     local_write_ms = sim_wall * 1000 / sim_writes
 
@@ -220,11 +227,13 @@ try:
         mean_write = sum(game_ms) / sum(game_writes)
         print(f"{'loopback, per write (turn) ms':34}{statistics.median(turn_ms):10.2f}{percentile(turn_ms, 0.9):10.2f}{mean_write:10.2f}")
         print(f"{'loopback, per throw ms':34}{statistics.median(throw_ms):10.2f}{percentile(throw_ms, 0.9):10.2f}{mean_throw:10.2f}")
+    print(f"{'one window, per write ms':34}{window_write_ms:10.2f}")
+    print(f"{'one window, per throw ms':34}{window_throw_ms:10.2f}")
     print(f"{'headless simulator, per write ms':34}{'':10}{'':10}{local_write_ms:10.4f}")
     print(f"{'headless simulator, per throw ms':34}{'':10}{'':10}{local_throw_ms:10.4f}")
     if good:
-        print(f"{'network overhead per throw ms':34}{'':10}{'':10}{mean_throw - local_throw_ms:10.2f}"
-              f"   ({mean_throw / local_throw_ms:,.0f} x the simulator)")
+        print(f"{'network overhead per throw ms':34}{statistics.median(throw_ms) - window_throw_ms:10.2f}"
+              f"{'':10}{mean_throw - window_throw_ms:10.2f}   (loopback minus one window)")
         print()
         print("Peak resident memory (VmHWM), kB, per run: server / client A / client B")
         for i, r in enumerate(results, 1):

@@ -307,7 +307,7 @@ void WindowNetwork::MaybeRoll() {
       trailingRoll_.first >= 0 && trailingClock_.isValid() && trailingClock_.elapsed() < kTrailingRollWaitMs;
   if (awaitingRoll || session_.Busy()) {
     rollScheduled_ = true;
-    QTimer::singleShot(5, this, &WindowNetwork::MaybeRoll);
+    QTimer::singleShot(1, this, &WindowNetwork::MaybeRoll);
     return;
   }
   trailingRoll_ = {-1, 0};
