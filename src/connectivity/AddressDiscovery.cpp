@@ -99,20 +99,11 @@ bool SortAddresses(AddressSet& set, const std::optional<QStringList>& hostAddres
 }
 
 std::optional<QStringList> HostAddresses() {
-  const QString hostName = QHostInfo::localHostName();
-  bool lookupFailed = hostName.isEmpty();
-  QStringList addresses;
-  if (!lookupFailed) {
-    const QHostInfo info = QHostInfo::fromName(hostName);
-    lookupFailed = info.error() != QHostInfo::NoError;
-    addresses = UsableIPv4(info.addresses());
-  }
-  if (addresses.isEmpty()) {
-    // Many systems resolve their own name to loopback only or not at all; the interfaces know better.
-    const QStringList fromInterfaces = UsableIPv4(QNetworkInterface::allAddresses());
-    if (!fromInterfaces.isEmpty()) return fromInterfaces;
-    if (lookupFailed) return std::nullopt;
-  }
+  // The interfaces, not a lookup of the host name: many systems resolve their own name to
+  // loopback only, and a lookup that goes to a name server would hold the window while it waits.
+  if (QHostInfo::localHostName().isEmpty()) return std::nullopt;
+  const QStringList addresses = UsableIPv4(QNetworkInterface::allAddresses());
+  if (addresses.isEmpty()) return std::nullopt;
   return addresses;
 }
 

@@ -29,9 +29,8 @@ struct AddressSet {
 // A nullopt list means the resolution failed: all three become "Error" and the result is false.
 bool SortAddresses(AddressSet& set, const std::optional<QStringList>& hostAddresses, const QString& localAddress);
 
-// The computer's IPv4 addresses other than loopback: the addresses its host name resolves to,
-// or, when that yields none, those of its network interfaces. nullopt when there is no host name
-// or its lookup fails and the interfaces offer no address either.
+// The computer's IPv4 addresses other than loopback, from its network interfaces; nullopt when
+// there is no host name or no such address.
 std::optional<QStringList> HostAddresses();
 
 // The component the window holds; it keeps the results of the last search.
