@@ -93,11 +93,6 @@ std::optional<int> WholeNumber(const QString& text, int lowest, int highest) {
   return value;
 }
 
-// Asks the simulator's parser, so the game and the simulator read variants and lists alike
-// and say the same when they are wrong.
-SimParse SimulatorReading(const QString& option, const QString& value) {
-  return ParseSimOptions({"--variant", "53", "--games", "1", option.toStdString(), value.toStdString()});
-}
 
 // HOST:PORT or [IPV6]:PORT; empty on success, else the message.
 QString ReadHostAndPort(const QString& text, GameStartPlan& plan) {
@@ -151,22 +146,18 @@ QString Apply(const OptionEntry& entry, const std::optional<QString>& value, Gam
       plan.name = name;
       return {};
     }
+    // The simulator's readers: both programs take the same values and say the same when wrong.
     case Option::Variant: {
-      const SimParse sim = SimulatorReading(QLatin1String(entry.name), v);
-      if (!sim.Options) return QString::fromStdString(sim.Error);
-      plan.variantIndex = sim.Options->Variant;
+      int variant = 0;
+      const std::string error = ReadVariantOption(v.toStdString(), variant);
+      if (!error.empty()) return QString::fromStdString(error);
+      plan.variantIndex = variant;
       return {};
     }
     case Option::RowsOff:
-    case Option::ColumnsOff: {
-      const SimParse sim = SimulatorReading(QLatin1String(entry.name), v);
-      if (!sim.Options) return QString::fromStdString(sim.Error);
-      if (entry.option == Option::RowsOff)
-        plan.rowsOff = sim.Options->RowsOff;
-      else
-        plan.columnsOff = sim.Options->ColumnsOff;
-      return {};
-    }
+      return QString::fromStdString(ReadRowsOffOption(v.toStdString(), plan.rowsOff));
+    case Option::ColumnsOff:
+      return QString::fromStdString(ReadColumnsOffOption(v.toStdString(), plan.columnsOff));
     case Option::Computer:
       plan.computer = true;
       return {};

@@ -28,6 +28,24 @@ bool ParseList(const std::string& text, int lowest, int highest, std::vector<int
 
 }  // namespace
 
+std::string ReadVariantOption(const std::string& value, int& variant) {
+  static const char* const kVariants[] = {"53", "54", "62", "63"};
+  for (int k = 0; k < 4; ++k)
+    if (value == kVariants[k]) {
+      variant = k;
+      return {};
+    }
+  return "--variant must be 53, 54, 62 or 63, not '" + value + "'";
+}
+
+std::string ReadRowsOffOption(const std::string& value, std::vector<int>& rows) {
+  return ParseList(value, 0, 12, rows) ? std::string() : "--rows-off needs comma-separated row indices 0..12";
+}
+
+std::string ReadColumnsOffOption(const std::string& value, std::vector<int>& columns) {
+  return ParseList(value, 0, 3, columns) ? std::string() : "--columns-off needs comma-separated column indices 0..3";
+}
+
 const char* SimHelpText() {
   return "Usage: zokdorv-sim --variant {53|54|62|63} --games N [--players P] [--seed S | --dice FILE]\n"
          "                   [--rows-off LIST] [--columns-off LIST] [--trace] [--threads K] [--json]\n"
@@ -75,12 +93,7 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
       o.Json = true;
     } else if (a == "--variant") {
       if (!value(v)) return fail("--variant needs a value");
-      static const char* const kVariants[] = {"53", "54", "62", "63"};
-      int index = -1;
-      for (int k = 0; k < 4; ++k)
-        if (v == kVariants[k]) index = k;
-      if (index < 0) return fail("--variant must be 53, 54, 62 or 63, not '" + v + "'");
-      o.Variant = index;
+      if (std::string error = ReadVariantOption(v, o.Variant); !error.empty()) return fail(error);
       haveVariant = true;
     } else if (a == "--games") {
       if (!value(v) || !ParseNumber(v, o.Games) || o.Games < 1 || o.Games > 100000000)
@@ -96,11 +109,11 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
     } else if (a == "--dice") {
       if (!value(o.DiceFile) || o.DiceFile.empty()) return fail("--dice needs a file name");
     } else if (a == "--rows-off") {
-      if (!value(v) || !ParseList(v, 0, 12, o.RowsOff))
-        return fail("--rows-off needs comma-separated row indices 0..12");
+      if (!value(v)) return fail(ReadRowsOffOption({}, o.RowsOff));
+      if (std::string error = ReadRowsOffOption(v, o.RowsOff); !error.empty()) return fail(error);
     } else if (a == "--columns-off") {
-      if (!value(v) || !ParseList(v, 0, 3, o.ColumnsOff))
-        return fail("--columns-off needs comma-separated column indices 0..3");
+      if (!value(v)) return fail(ReadColumnsOffOption({}, o.ColumnsOff));
+      if (std::string error = ReadColumnsOffOption(v, o.ColumnsOff); !error.empty()) return fail(error);
     } else if (a == "--threads") {
       if (!value(v) || !ParseNumber(v, o.Threads) || o.Threads < 1 || o.Threads > 256)
         return fail("--threads needs a number from 1 to 256");

@@ -28,6 +28,12 @@ struct SimParse {
 };
 
 SimParse ParseSimOptions(const std::vector<std::string>& args);
+
+// The readers of the options the game's command line shares: each returns the empty text and
+// sets its output, or returns the message for a bad value.
+std::string ReadVariantOption(const std::string& value, int& variant);  // "53".."63" to 0..3
+std::string ReadRowsOffOption(const std::string& value, std::vector<int>& rows);
+std::string ReadColumnsOffOption(const std::string& value, std::vector<int>& columns);
 const char* SimHelpText();
 
 // Reads a dice script: integers 1..6 separated by any white space. Empty Error on success.

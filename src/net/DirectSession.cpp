@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "net/ChatText.h"
 #include "net/Messages.h"
 #include "net/RollOffer.h"
 
@@ -83,8 +82,8 @@ int DirectSession::ConnectedPlayers() const { return 1 + ConnectedSlotCount(); }
 
 int DirectSession::kolikospojen() const {
   for (int n = 2; n <= 5; ++n)
-    if (status_ == QString::number(n) + QStringLiteral(" connected") ||
-        status_ == QString::number(n) + QStringLiteral(" spojena"))
+    if (status_ == QString::number(n) + Text(TextId::StatusConnected, true) ||
+        status_ == QString::number(n) + Text(TextId::StatusConnected, false))
       return n;
   return 1;
 }
@@ -653,7 +652,8 @@ void DirectSession::SendChatLine(const QString& text) {
 QString DirectSession::SendButton(const QString& typed) {
   const std::string text = CleanChatText(Std(typed));
   QString box = typed;
-  if (IsChatPlaceholder(text)) box.clear();
+  const QString cleaned = Q(text);
+  if (cleaned == Text(TextId::ChatPlaceholder, true) || cleaned == Text(TextId::ChatPlaceholder, false)) box.clear();
   if (text.empty() || box.isEmpty()) {
     game_.Beep();
     return box;

@@ -9,16 +9,9 @@ namespace {
 
 bool Contains(std::string_view segment, std::string_view tag) { return segment.find(tag) != std::string_view::npos; }
 
-// At most `characters` code points of UTF-8 text, never half a character.
-std::string ClampCharacters(std::string_view text, std::size_t characters) {
-  std::size_t count = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == characters) break;
-    ++count;
-  }
-  return std::string(text.substr(0, i));
-}
+// Seats and options come before a game's first throw; arriving later they would change the
+// player count or the table under fields already written.
+bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWritten > 0; }
 
 }  // namespace
 
@@ -131,12 +124,6 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   game_.View().ControlsChanged();
   return true;
 }
-
-// Seats and options come before a game's first throw; arriving later they would change the
-// player count or the table under fields already written.
-namespace {
-bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWritten > 0; }
-}  // namespace
 
 void Interpreter::ApplySeat(const SeatMessage& m) {
   GameState& s = game_.State();

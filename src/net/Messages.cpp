@@ -119,6 +119,16 @@ std::size_t CharacterCount(std::string_view text) {
   return count;
 }
 
+std::string ClampCharacters(std::string_view text, std::size_t characters) {
+  std::size_t count = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if (IsContinuationByte(text[i])) continue;
+    if (count == characters) break;
+    ++count;
+  }
+  return std::string(text.substr(0, i));
+}
+
 std::optional<ThrowMessage> ParseThrow(std::string_view segment) {
   const std::optional<std::string_view> body = AfterTag(segment, kThrowTag);
   if (!body) return std::nullopt;

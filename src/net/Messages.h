@@ -33,6 +33,8 @@ std::optional<std::string_view> AfterTag(std::string_view segment, std::string_v
 // Characters (code points) of UTF-8 text; the network texts have one byte per character on the
 // wire, so this is the length the sender saw.
 std::size_t CharacterCount(std::string_view text);
+// At most `characters` characters of UTF-8 text, never half a character.
+std::string ClampCharacters(std::string_view text, std::size_t characters);
 
 struct ThrowMessage {
   int ThrowNumber = 0;       // 1..4

@@ -90,7 +90,7 @@ class RecordingHooks : public SessionHooks {
   bool IsServer() const override { return Server; }
   bool PanelShowing() const override { return Panel; }
   bool ShowIpInChat() const override { return IpInChat; }
-  std::string RemoteAddress(int connection) const override { return "10.0.0." + std::to_string(connection); }
+  std::string RemoteAddress(int connection) const override { return "127.0.0." + std::to_string(connection); }
   int SeatOfConnection(int connection) const override {
     const auto it = SeatOf.find(connection);
     return it == SeatOf.end() ? -1 : it->second;
@@ -576,7 +576,7 @@ TEST_F(InterpreterTest, ChatLinesCarryTheSenderAddressOnlyWhenAsked) {
   Feed("Ana:hi|", 2);
   hooks.IpInChat = true;
   Feed("Ana:again|", 2);
-  EXPECT_EQ(hooks.Got.Chat, (std::vector<std::string>{"Ana:hi", "[10.0.0.2] Ana:again"}));
+  EXPECT_EQ(hooks.Got.Chat, (std::vector<std::string>{"Ana:hi", "[127.0.0.2] Ana:again"}));
 }
 
 TEST_F(InterpreterTest, BatchesSplitIntoSegmentsInOrderAndSkipWhatIsNoMessage) {

@@ -174,7 +174,7 @@ TEST(RoundTripTest, RollsAndWritesReadBackAsSent) {
 
 TEST(RoundTripTest, SeatsReadBackWithTheirRowText) {
   const std::vector<std::string> segments =
-      SplitBatch(ComposeSeat(0, 0, 2, "10.0.0.1 HŽarko") + ComposeSeat(4, 4, 5, ""));
+      SplitBatch(ComposeSeat(0, 0, 2, "127.0.0.1 HŽarko") + ComposeSeat(4, 4, 5, ""));
   ASSERT_EQ(segments.size(), 2u);
 
   const std::optional<SeatMessage> first = ParseSeat(segments[0]);
@@ -182,7 +182,7 @@ TEST(RoundTripTest, SeatsReadBackWithTheirRowText) {
   EXPECT_EQ(first->Seat, 0);
   EXPECT_EQ(first->Row, 0);
   EXPECT_EQ(first->PlayerCount, 2);
-  EXPECT_EQ(first->RowText, "10.0.0.1 HŽarko");
+  EXPECT_EQ(first->RowText, "127.0.0.1 HŽarko");
 
   const std::optional<SeatMessage> empty = ParseSeat(segments[1]);
   ASSERT_TRUE(empty.has_value());
@@ -305,7 +305,7 @@ TEST(HostileInputTest, RejectsShortOptionsAndJoinsWithoutAnEntry) {
 
 TEST(HostileInputTest, RandomBatchesAndEveryCutOfARealBatchNeverCrash) {
   const std::string real = ComposeRoll(1, 0, kDice, kHeld, kNoField) + ComposeWrite(1, 0, kDice, kHeld, 3, 12) +
-                           ComposeSeat(0, 0, 2, "1.2.3.4 HAna") + ComposeOptions(OptionsMessage{}) +
+                           ComposeSeat(0, 0, 2, "127.0.0.4 HAna") + ComposeOptions(OptionsMessage{}) +
                            ComposeJoin('H', "Ana") + ComposeCount(2) + ComposeNewGame() + ComposeChat("Ana", "hi");
   std::vector<std::string> batches;
   for (std::size_t cut = 0; cut <= real.size(); ++cut) {

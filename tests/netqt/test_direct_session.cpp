@@ -485,7 +485,7 @@ void DirectSessionTest::hostilePeerChangesNothing_data() {
 
   // The server's messages, sent by a client.
   QByteArray seats;
-  for (int row = 0; row < 5; ++row) seats += Bytes(ComposeSeat(0, row, 2, "10.0.0.9 HEvil"));
+  for (int row = 0; row < 5; ++row) seats += Bytes(ComposeSeat(0, row, 2, "127.0.0.9 HEvil"));
   QTest::newRow("seat set") << seats << Phase::Lobby << Outcome::Ignored;
   zokdorv::net::OptionsMessage options;
   options.FiveDice = false;

@@ -178,7 +178,7 @@ void NetworkPanelTest::nothingIsClippedInEitherLanguage() {
   panel.ApplyLanguage(english);
   panel.Instructions()->setText(ServerInstructions(english));
   panel.Progress()->setText(QString::number(12) + Text(TextId::SecondsMax, english));
-  panel.OtherIps()->setText(QStringLiteral("10.0.0.5\n172.17.0.1\n192.168.56.1\n169.254.10.10"));
+  panel.OtherIps()->setText(QStringLiteral("127.0.0.5\n172.17.0.1\n192.168.56.1\n169.254.10.10"));
   panel.ExternalIp()->setText(QStringLiteral("255.255.255.255"));
   panel.InternalIp()->setText(QStringLiteral("192.168.100.200"));
   panel.PortShown()->setText(QStringLiteral("65535"));
@@ -237,23 +237,31 @@ void NetworkPanelTest::hostListKeepsTheSessionsOrder() {
   QWidget window;
   NetworkPanel panel(&window);
   const QStringList rows{QStringLiteral("server:50123 HPlayer0042"), QStringLiteral("192.168.1.20 CAna"),
-                         QStringLiteral("10.0.0.7 HBo")};
+                         QStringLiteral("127.0.0.7 HBo")};
   panel.HostList()->addItems(rows);
   QStringList shown;
   for (int r = 0; r < panel.HostList()->count(); ++r) shown << panel.HostList()->item(r)->text();
   QCOMPARE(shown, rows);
 }
 
-void NetworkPanelTest::rightPressSelectsTheRowAndAsksForTheMenu() {
+// A shown panel with its lobby frame, for the host-list mouse tests.
+struct ShownLobby {
   QWidget window;
-  window.resize(600, 400);
-  NetworkPanel panel(&window);
-  panel.LobbyFrame()->show();
-  panel.show();
-  window.show();
+  NetworkPanel panel{&window};
+  ShownLobby() {
+    window.resize(600, 400);
+    panel.LobbyFrame()->show();
+    panel.show();
+    window.show();
+  }
+};
+
+void NetworkPanelTest::rightPressSelectsTheRowAndAsksForTheMenu() {
+  ShownLobby lobby;
+  NetworkPanel& panel = lobby.panel;
   QListWidget* list = panel.HostList();
   list->addItems({QStringLiteral("server:50123 HPlayer0042"), QStringLiteral("192.168.1.20 CAna"),
-                  QStringLiteral("10.0.0.7 HBo")});
+                  QStringLiteral("127.0.0.7 HBo")});
   list->setCurrentRow(0);
 
   // The menu handler must find the pointed row selected, and the press reported first.
@@ -280,12 +288,8 @@ void NetworkPanelTest::rightPressSelectsTheRowAndAsksForTheMenu() {
 }
 
 void NetworkPanelTest::leftPressIsReportedAfterTheSelection() {
-  QWidget window;
-  window.resize(600, 400);
-  NetworkPanel panel(&window);
-  panel.LobbyFrame()->show();
-  panel.show();
-  window.show();
+  ShownLobby lobby;
+  NetworkPanel& panel = lobby.panel;
   QListWidget* list = panel.HostList();
   list->addItems({QStringLiteral("server:50123 HPlayer0042"), QStringLiteral("192.168.1.20 CAna")});
   int selectedAtPress = -1;
