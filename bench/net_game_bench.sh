@@ -116,7 +116,7 @@ def network_game(run, template):
         shutil.copytree(template, datas[-1])
     common = ["--computer", "--quit-at-game-over"]
     arguments = [
-        ["--server=%d" % port, "--start-when", "3", "--variant", "53"],
+        ["--server=%d" % port, "--no-upnp", "--start-when", "3", "--variant", "53"],
         ["--connect", "127.0.0.1:%d" % port],
         ["--connect", "127.0.0.1:%d" % port],
     ]

@@ -16,7 +16,7 @@ using Kind = CommandLineResult::Kind;
 using Role = GameStartPlan::Role;
 
 enum class Option {
-  Server, Connect, Name, Variant, RowsOff, ColumnsOff, Computer, StartWhen, QuitAtGameOver,
+  Server, Connect, Name, Variant, RowsOff, ColumnsOff, Computer, StartWhen, Upnp, NoUpnp, QuitAtGameOver,
   Trace, Screenshots, TimeTestRun, Help, Version, Count
 };
 
@@ -38,6 +38,8 @@ constexpr OptionEntry kOptions[] = {
     {Option::ColumnsOff, "--columns-off", "LIST", false, "comma-separated columns 0..3 off; all four off = all on"},
     {Option::Computer, "--computer", nullptr, false, "the computer plays this seat; with --server or --connect"},
     {Option::StartWhen, "--start-when", "N", false, "with --server: approve once N players (2..5) are in"},
+    {Option::Upnp, "--upnp", nullptr, false, "with --server: map the port on the home router by UPnP"},
+    {Option::NoUpnp, "--no-upnp", nullptr, false, "with --server: no UPnP, whatever the configuration says"},
     {Option::QuitAtGameOver, "--quit-at-game-over", nullptr, false, "close the window when the game is over"},
     {Option::Trace, "--trace", "FILE", false, "write one line per game event to FILE"},
     {Option::Screenshots, "--screenshots", "FOLDER", false, "play a short scripted game, save pictures in FOLDER"},
@@ -167,6 +169,10 @@ QString Apply(const OptionEntry& entry, const std::optional<QString>& value, Gam
       plan.startWhen = *players;
       return {};
     }
+    case Option::Upnp:
+    case Option::NoUpnp:
+      plan.upnp = entry.option == Option::Upnp;
+      return {};
     case Option::QuitAtGameOver:
       plan.quitAtGameOver = true;
       return {};
@@ -203,6 +209,11 @@ QString CheckCombination(const Seen& seen) {
   const QString role = server ? QStringLiteral("--server") : QStringLiteral("--connect");
   if (server && client) return QStringLiteral("--server and --connect cannot be used together");
   if (Has(seen, Option::StartWhen) && !server) return QStringLiteral("--start-when works only with --server");
+  if (Has(seen, Option::Upnp) && Has(seen, Option::NoUpnp))
+    return QStringLiteral("--upnp and --no-upnp cannot be used together");
+  // Only a server asks the router for its port.
+  for (Option upnp : {Option::Upnp, Option::NoUpnp})
+    if (Has(seen, upnp) && !server) return QStringLiteral("%1 works only with --server").arg(NameOf(upnp));
   if (Has(seen, Option::Computer) && !server && !client)
     return QStringLiteral("--computer works only with --server or --connect");
   // A client plays the table the server sends.

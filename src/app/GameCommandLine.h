@@ -20,6 +20,7 @@ struct GameStartPlan {
   std::vector<int> rowsOff, columnsOff;  // --rows-off / --columns-off, as the simulator takes them
   bool computer = false;                 // --computer: this machine's seat is a computer player
   int startWhen = 0;                     // --start-when N (2..5): approve as soon as N players are present
+  std::optional<bool> upnp;              // --upnp / --no-upnp: tick or clear "Try UPnP port mapping"
   bool quitAtGameOver = false;           // --quit-at-game-over
   QString traceFile;                     // --trace FILE
   QString screenshotsFolder;             // --screenshots FOLDER

@@ -60,6 +60,8 @@ bool ApplyStartPlan(zokdorv::ui::MainWindow& window, const zokdorv::app::GameSta
   if (!plan.rowsOff.empty() || !plan.columnsOff.empty()) game.RefreshTable();
   network.SetQuitAtGameOver(plan.quitAtGameOver);
   if (plan.computer) network.SetComputerSeat(true);
+  // Without either option the configuration's tick of "Try UPnP port mapping" decides.
+  if (plan.upnp) network.SetTryUpnp(*plan.upnp);
   using Role = zokdorv::app::GameStartPlan::Role;
   if (plan.role == Role::Server)
     QTimer::singleShot(0, &window, [&network, plan] { network.StartServer(plan.serverPort, plan.startWhen); });

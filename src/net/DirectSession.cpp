@@ -311,6 +311,11 @@ void DirectSession::WaitForGatewayMapping(const QString& addressText) {
   Changed();
 }
 
+void DirectSession::ShowExternalAddress(const QString& address) {
+  panel_.ExternalIp = address;
+  Changed();
+}
+
 // --- Socket events --------------------------------------------------------------------------
 
 void DirectSession::OnConnectionRequest(qintptr requestId) {

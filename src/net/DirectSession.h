@@ -119,6 +119,8 @@ class DirectSession : public QObject, public SessionHooks {
   void SendRollMessage();
   void SendWriteMessage(int field);
   void WaitForGatewayMapping(const QString& addressText);
+  // The router reported the external address (it may come after the wait is over).
+  void ShowExternalAddress(const QString& address);
 
   // State.
   const NetworkPanelModel& Panel() const { return panel_; }

@@ -21,8 +21,6 @@ QMenu* Submenu(QMenu* parent, const char* name) {
   return menu;
 }
 
-void Later(QAction* action) { action->setEnabled(false); }
-
 }  // namespace
 
 QString ViewItemCaption(int slot, const QString& name, char type) {
@@ -99,7 +97,6 @@ void MainMenus::Build(QMenuBar* bar) {
   sound = Item(options, "sound", true, true);
   options->addSeparator();
   tryUpnp = Item(options, "tryUpnp", true, true);
-  Later(tryUpnp);
   options->addSeparator();
   disableStatistics = Item(options, "disableStatistics", true);
   showIpInChat = Item(options, "showIpInChat", true);

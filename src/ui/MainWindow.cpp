@@ -42,7 +42,7 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
 
   // Start-up: the stored Wen, skin and variant, language and names from the locale, compact
   // layout, the data folder and the best results, definition phase, last the configuration.
-  wen_ = ReadWen(*OpenStoredSettings());
+  network_->Mapping().SetWen(ReadWen(*OpenStoredSettings()));
   parts_.board->ApplySkin(0);
   game_.SetDiceOption(0);
   game_.SetExtraThrowOption(1);
@@ -61,6 +61,8 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
     move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
   }
 }
+
+int MainWindow::Wen() const { return network_->Mapping().StoredSearchIndex(); }
 
 MainWindow::~MainWindow() {
   removeEventFilter(this);

@@ -34,7 +34,7 @@ class MainWindow : public QMainWindow {
   WindowResults& Results() { return results_; }
   WindowNetwork& Network() { return *network_; }
   // The stored SSDP search target of the gateway discovery, read once at start-up.
-  int Wen() const { return wen_; }
+  int Wen() const;
   SatelliteWindow* Satellite() const { return parts_.satellite; }
 
   // SetLayout(wide): the compact or wide client size; true when the size changed.
@@ -82,7 +82,6 @@ class MainWindow : public QMainWindow {
   Game game_;
   WindowNetwork* network_ = nullptr;
   bool wide_ = false;
-  int wen_ = kDefaultWen;
 };
 
 }  // namespace zokdorv::ui

@@ -31,6 +31,13 @@ WindowNetwork::WindowNetwork(MainWindow& window, WindowParts& parts, WindowView&
   };
   session_.pumpEvents = [this] { view_.PumpEvents(); };
 
+  mapping_.abortWait = [this] { return game_.State().AbortWaitFlag; };
+  mapping_.closing = [this] { return game_.State().ClosingFlag; };
+  mapping_.pumpEvents = [this] { view_.PumpEvents(); };
+  session_.gatewayMapper = &mapping_;
+  connect(&mapping_, &connectivity::PortMapping::externalAddressFound, &session_,
+          &net::DirectSession::ShowExternalAddress);
+
   // The name box starts as "Player" and four random digits.
   const QString name =
       QStringLiteral("Player%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10, QLatin1Char('0'));
@@ -98,6 +105,7 @@ void WindowNetwork::Connect() {
   MainMenus& m = parts_.menus;
   connect(m.networkPlay, &QAction::triggered, this, [this] { NetworkPlayClick(); });
   connect(m.findExternalIp, &QAction::triggered, this, [this] { FindExternalIpCommand(); });
+  connect(m.tryUpnp, &QAction::triggered, this, [this] { TryUpnpClick(); });
   for (std::size_t k = 0; k < m.smsEnglish.size(); ++k)
     connect(m.smsEnglish[k], &QAction::triggered, this, [this, k] { SendPrepared(parts_.menus.smsEnglish[k]->text()); });
   for (std::size_t k = 0; k < m.smsCroatian.size(); ++k)
@@ -142,6 +150,16 @@ void WindowNetwork::GameEnded() {
 
 void WindowNetwork::Quit() {
   if (game_.State().Network.NetworkPlay) session_.QuitNetwork();
+  if (session_.GatewayMappingTried()) {
+    mapping_.RemoveSystemServiceMappings();
+    if (mapping_.Confirmed()) mapping_.CleanUp();
+  }
+}
+
+void WindowNetwork::TryUpnpClick() {
+  const bool on = parts_.menus.tryUpnp->isChecked();
+  parts_.network->AutomaticCheck()->setChecked(on);
+  session_.SetAutomaticPort(on);
 }
 
 // --- The panel ------------------------------------------------------------------------------
@@ -235,6 +253,11 @@ void WindowNetwork::FindExternalIpCommand() {
 // --- Command line ---------------------------------------------------------------------------
 
 void WindowNetwork::SetName(const QString& name) { parts_.network->NameEdit()->setText(name.left(kNameLength)); }
+
+void WindowNetwork::SetTryUpnp(bool on) {
+  parts_.menus.tryUpnp->setChecked(on);
+  TryUpnpClick();
+}
 
 void WindowNetwork::SetComputerSeat(bool on) {
   computerSeat_ = on;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "connectivity/AddressDiscovery.h"
+#include "connectivity/PortMapping.h"
 #include "engine/Game.h"
 #include "net/DirectSession.h"
 #include "ui/GameTraceLog.h"
@@ -24,13 +25,18 @@ class WindowNetwork : public QObject {
   WindowNetwork(MainWindow& window, WindowParts& parts, WindowView& view, Game& game);
 
   net::DirectSession& Session() { return session_; }
+  connectivity::PortMapping& Mapping() { return mapping_; }
+  const connectivity::PortMapping& Mapping() const { return mapping_; }
 
   // Menu and button commands.
   void NetworkPlayClick();
   void FindExternalIpCommand();
+  // "Try UPnP port mapping" after the menu toggled its tick: with the router's mapping the port
+  // is left to the system.
+  void TryUpnpClick();
   void SendButtonClicked();
   void SendPrepared(const QString& caption) { session_.SendChatLine(caption); }
-  // Closing the window: quit messages to the others.
+  // Closing the window: quit messages to the others, then the router's mappings removed.
   void Quit();
 
   // Start-up plan of the command line.
@@ -39,6 +45,8 @@ class WindowNetwork : public QObject {
   // This machine's seat is played by the computer, rolling as soon as the roll is offered.
   void SetComputerSeat(bool on);
   void SetName(const QString& name);
+  // Ticks or clears "Try UPnP port mapping" as its menu click would.
+  void SetTryUpnp(bool on);
   void StartServer(int port, int startWhen);
   void StartClient(const QString& host, int port);
 
@@ -79,6 +87,7 @@ class WindowNetwork : public QObject {
   WindowView& view_;
   Game& game_;
   net::DirectSession session_;
+  connectivity::PortMapping mapping_;
   connectivity::IPcheckControl addresses_;
   GameTraceLog trace_;
   bool quitAtGameOver_ = false;

@@ -98,6 +98,7 @@ void WindowView::SyncControls() {
   m.testing->setEnabled(c.TestingMenuEnabled);
   m.language->setEnabled(c.LanguageMenuEnabled);
   m.playerCount->setEnabled(c.PlayerCountMenuEnabled);
+  m.tryUpnp->setEnabled(c.UpnpMenuEnabled);
   m.showSatellite->setEnabled(c.SatelliteCommandEnabled);
   m.bestPeople->setEnabled(c.BestResultsEnabled);
   m.bestComputer->setEnabled(c.BestResultsEnabled);

@@ -28,6 +28,7 @@ void ExpectSamePlan(const GameStartPlan& actual, const GameStartPlan& expected) 
   EXPECT_EQ(actual.columnsOff, expected.columnsOff);
   EXPECT_EQ(actual.computer, expected.computer);
   EXPECT_EQ(actual.startWhen, expected.startWhen);
+  EXPECT_EQ(actual.upnp, expected.upnp);
   EXPECT_EQ(actual.quitAtGameOver, expected.quitAtGameOver);
   EXPECT_EQ(actual.traceFile, expected.traceFile);
   EXPECT_EQ(actual.screenshotsFolder, expected.screenshotsFolder);
@@ -58,6 +59,9 @@ TEST(GameCommandLine, GoodLinesGiveTheirPlan) {
          p.startWhen = 5; p.quitAtGameOver = true; p.traceFile = "trace.txt";
        }},
       {{"--server", "--start-when=2"}, [](GameStartPlan& p) { p.role = Role::Server; p.startWhen = 2; }},
+      {{"--server", "--upnp"}, [](GameStartPlan& p) { p.role = Role::Server; p.upnp = true; }},
+      {{"--no-upnp", "--server=4455"},
+       [](GameStartPlan& p) { p.role = Role::Server; p.serverPort = 4455; p.upnp = false; }},
       {{"--variant=53", "--columns-off", "0,1,2,3"},
        [](GameStartPlan& p) { p.variantIndex = 0; p.columnsOff = {0, 1, 2, 3}; }},
       {{"--variant", "63", "--name=  Žana  "}, [](GameStartPlan& p) { p.variantIndex = 3; p.name = "Žana"; }},
@@ -116,6 +120,10 @@ TEST(GameCommandLine, BadLinesGiveOneLineNamingTheOption) {
       {{"--start-when", "3"}, "--start-when works only with --server"},
       {{"--connect", "h:1", "--start-when", "3"}, "--start-when works only with --server"},
       {{"--server", "--connect", "h:1"}, "--server and --connect"},
+      {{"--server", "--upnp", "--no-upnp"}, "--upnp and --no-upnp"},
+      {{"--upnp"}, "--upnp works only with --server"},
+      {{"--connect", "h:1", "--no-upnp"}, "--no-upnp works only with --server"},
+      {{"--server", "--upnp=yes"}, "--upnp takes no value"},
       {{"--computer"}, "--computer works only with"},
       {{"--connect", "h:1", "--variant", "53"}, "--variant"},
       {{"--connect", "h:1", "--rows-off", "3"}, "--rows-off"},
@@ -143,7 +151,7 @@ TEST(GameCommandLine, HelpWinsOverEverythingAndListsEveryOption) {
     ASSERT_EQ(result.kind, Kind::Help);
     for (const char* option : {"--server[=PORT]", "--connect HOST:PORT", "--name NAME", "--variant V",
                                "--rows-off LIST", "--columns-off LIST", "--computer", "--start-when N",
-                               "--quit-at-game-over", "--trace FILE", "--screenshots FOLDER",
+                               "--upnp", "--no-upnp", "--quit-at-game-over", "--trace FILE", "--screenshots FOLDER",
                                "--time-test-run N", "--help", "--version"})
       EXPECT_TRUE(result.text.contains(QLatin1String(option))) << option;
   }

@@ -243,7 +243,8 @@ Machine* DirectPlayTest::Launch(const QString& name, QStringList arguments) {
 }
 
 Machine* DirectPlayTest::LaunchServer(const QString& name, quint16 port, const QStringList& extra) {
-  return Launch(name, QStringList{QStringLiteral("--server=%1").arg(port)} + extra);
+  // No UPnP: these servers stay on loopback and must not search for a router on the machine's network.
+  return Launch(name, QStringList{QStringLiteral("--server=%1").arg(port), QStringLiteral("--no-upnp")} + extra);
 }
 
 Machine* DirectPlayTest::LaunchClient(const QString& name, quint16 port) {

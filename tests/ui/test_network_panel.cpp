@@ -341,8 +341,8 @@ void NetworkPanelTest::networkCommandsAreOffered() {
   QVERIFY(!menus.networkPlay->isChecked());
   QVERIFY(menus.findExternalIp->isEnabled());
   QVERIFY(menus.showIpInChat->isEnabled() && menus.showIpInChat->isCheckable());
-  // Still waiting for their sessions.
-  QVERIFY(!menus.tryUpnp->isEnabled());
+  QVERIFY(menus.tryUpnp->isEnabled() && menus.tryUpnp->isCheckable() && menus.tryUpnp->isChecked());
+  // Still waiting for its session.
   QVERIFY(!menus.gameServer->isEnabled());
 }
 
