@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 fonts-dejavu-core
   xvfb xauth  # to run the game on a machine without a display: xvfb-run -a
+  miniupnpd nftables iproute2  # a real UPnP router for the port-mapping tests, in namespaces only
 )
 # Fuzzing needs clang's libFuzzer runtime; only CI and people who fuzz ask for it.
 if [[ "${ZOKDORV_WITH_FUZZ:-0}" == 1 ]]; then
