@@ -70,6 +70,8 @@ bool NetworkShots(const QString& folder) {
   // Both seats are played by the computer once the server approves.
   server.Network().SetComputerSeat(true);
   client.Network().SetComputerSeat(true);
+  // Both windows are on this machine: no router is asked for anything.
+  server.Network().SetTryUpnp(false);
   server.Network().StartServer(0, 0);
   const int port = server.Network().Session().Slot(0)->LocalPort();
   client.Network().StartClient(QStringLiteral("127.0.0.1"), port);

@@ -122,6 +122,7 @@ class PortMappingTest : public QObject {
   void hostileRepliesAreIgnoredOrCutOff();
   void cleanUpDeletesOnlyTheProgramsOwnMappings();
   void serverWaitSearchesFromTheStoredTargetAndEndsOnConfirmation();
+  void menuItemLeavesThePortToTheSystemWhileTicked();
 };
 
 void PortMappingTest::failingPppServiceSwitchesToTheIpService() {
@@ -271,6 +272,22 @@ void PortMappingTest::serverWaitSearchesFromTheStoredTargetAndEndsOnConfirmation
   const QList<QByteArray> deletes = router.Posts("#DeletePortMapping");
   QCOMPARE(deletes.size(), 1);
   QVERIFY(deletes[0].contains("<NewExternalPort>" + mappedPort + "</NewExternalPort>"));
+}
+
+void PortMappingTest::menuItemLeavesThePortToTheSystemWhileTicked() {
+  ui::testing::WindowFixture f;
+  QAction* item = f.parts().menus.tryUpnp;
+  ui::NetworkPanel* panel = f.parts().network;
+  QVERIFY(item->isChecked() && panel->AutomaticCheck()->isChecked());
+  item->trigger();
+  QVERIFY(!item->isChecked() && !panel->AutomaticCheck()->isChecked());
+  QVERIFY(f.window->Network().Session().Panel().ServerPortBoxVisible);
+  item->trigger();
+  QVERIFY(item->isChecked() && panel->AutomaticCheck()->isChecked());
+  QVERIFY(!f.window->Network().Session().Panel().ServerPortBoxVisible);
+  // Fixed while network play is on.
+  f.parts().menus.networkPlay->trigger();
+  QVERIFY(!item->isEnabled());
 }
 
 QTEST_MAIN(PortMappingTest)
