@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -140,6 +141,7 @@ class GatewayTest : public QObject {
   void init();
   void serverMapsItsPortAndRemovesItAtExit();
   void exitAlsoRemovesTheMappingOfAKilledRun();
+  void commandLineServerMapsAndUnmapsAtTheEndOfItsGame();
   void withoutARouterTheCountdownRunsOutAndPlayGoesOn();
 
  private:
@@ -156,13 +158,20 @@ void GatewayTest::init() {
 
 void GatewayTest::serverMapsItsPortAndRemovesItAtExit() {
   ServerWindow server;
+  QElapsedTimer clock;
+  clock.start();
   server.StartServer();
   if (QTest::currentTestFailed()) return;
+  qInfo("mapped after %lld ms, search target %d", static_cast<long long>(clock.elapsed()), server.f.window->Wen());
   const int port = server.Port();
   QVERIFY(port >= 1024);
   QVERIFY(server.f.window->Network().Mapping().Confirmed());
   QCOMPARE(server.ExternalShown(), Environment("UPNP_EXTERNAL_IP"));
   QCOMPARE(server.f.parts().network->InternalIp()->text(), kLanAddress);
+  // The daemon describes the IP service only: every request went to it.
+  const connectivity::PortMapping& mapping = server.f.window->Network().Mapping();
+  QVERIFY(mapping.ControlUrls()[0].isEmpty() && !mapping.ControlUrls()[1].isEmpty());
+  QCOMPARE(mapping.ServiceIndex(), 1);
   // The countdown started and ended early, once the router had confirmed.
   QCOMPARE(server.progress.mid(0, 3), (QStringList{"Connecting", "Waiting", "12 sec max"}));
   QVERIFY2(!server.progress.contains(QStringLiteral("0 sec max")), qPrintable(server.progress.join(u'|')));
@@ -211,6 +220,39 @@ void GatewayTest::exitAlsoRemovesTheMappingOfAKilledRun() {
   QCOMPARE(after.size(), 2);
   QVERIFY(!RulesForward(GatewayRules(), leftBehind.first()));
   QVERIFY(RulesForward(GatewayRules(), 40001) && RulesForward(GatewayRules(), 40002));
+}
+
+void GatewayTest::commandLineServerMapsAndUnmapsAtTheEndOfItsGame() {
+  // A free port of this namespace for the server.
+  QTcpServer probe;
+  QVERIFY(probe.listen(QHostAddress(kLanAddress), 0));
+  const int port = probe.serverPort();
+  probe.close();
+  auto launch = [this](QProcess& process, const QString& name, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), dir_.filePath(name));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Two rows of one column: a game of four writes.
+    process.start(QStringLiteral(ZOKDORV_GAME_PATH),
+                  QStringList{"--name", name, "--computer", "--quit-at-game-over"} + arguments);
+    return process.waitForStarted(kWait);
+  };
+  QProcess server, client;
+  QVERIFY(launch(server, QStringLiteral("Srv"),
+                 {QStringLiteral("--server=%1").arg(port), "--upnp", "--start-when", "2", "--rows-off",
+                  "0,1,2,3,4,5,6,7,8,9,10", "--columns-off", "1,2,3"}));
+  QVERIFY(QTest::qWaitFor([&] { return OwnPorts(DaemonMappings()) == QList<int>{port}; }, kWait));
+  QVERIFY(RulesForward(GatewayRules(), port));
+  QVERIFY(launch(client, QStringLiteral("Cli"), {"--connect", QStringLiteral("%1:%2").arg(kLanAddress).arg(port)}));
+  for (QProcess* p : {&client, &server}) {
+    QVERIFY(p->waitForFinished(3 * kWait));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+  }
+  QVERIFY(OwnPorts(DaemonMappings()).isEmpty());
+  QVERIFY(!RulesForward(GatewayRules(), port));
 }
 
 void GatewayTest::withoutARouterTheCountdownRunsOutAndPlayGoesOn() {
