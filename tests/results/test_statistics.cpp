@@ -29,6 +29,19 @@ QStringList Cells(const StatisticsRow& r) {
   return cells;
 }
 
+// A human's row of `tries` games, each with this total, one of them won.
+StatisticsRow HumanRow(const char* name, int total, qint64 tries) {
+  StatisticsRow row;
+  row.Name = QString::fromUtf8(name);
+  row.Type = QStringLiteral("H");
+  row.Average = QString::number(total);
+  row.Max = row.Min = total;
+  row.Tries = tries;
+  row.Won = 1;
+  row.Bands[ScoreBandOf(total)] = tries;
+  return row;
+}
+
 class statisticsFile : public ::testing::Test {
  protected:
   QTemporaryDir dir_;
@@ -232,14 +245,7 @@ TEST_F(statisticsFile, AFileThatCannotBeReadIsNeverOverwritten) {
 }
 
 TEST(statisticsParse, BadLinesAreDroppedAndGoodOnesKept) {
-  StatisticsRow good;
-  good.Name = QStringLiteral("Ana");
-  good.Type = QStringLiteral("H");
-  good.Average = QStringLiteral("950");
-  good.Max = good.Min = 950;
-  good.Tries = good.Won = 1;
-  good.Bands = {0, 0, 1, 0};
-  const QByteArray goodLine = FormatStatistics({good}, 0);
+  const QByteArray goodLine = FormatStatistics({HumanRow("Ana", 950, 1)}, 0);
 
   // Lines whose check value is made to match, so only the range checks can drop them.
   auto crafted = [](void (*change)(StatisticsRow&)) {
@@ -370,14 +376,7 @@ TEST_F(statisticsFile, NameOutsideTheCodePageMergesAtTheEndOfTheGame) {
 // Every row the program writes reads back: rows whose tries together would pass the limit the
 // reader keeps stay apart instead of merging into one that the next load would drop.
 TEST_F(statisticsFile, MergedCountsStayWithinWhatTheReaderTakes) {
-  StatisticsRow big;
-  big.Name = QStringLiteral("Ana");
-  big.Type = QStringLiteral("H");
-  big.Average = QStringLiteral("1000");
-  big.Max = big.Min = 1000;
-  big.Tries = 600'000'000;
-  big.Won = 1;
-  big.Bands = {0, big.Tries, 0, 0};
+  StatisticsRow big = HumanRow("Ana", 1000, 600'000'000);
   ASSERT_TRUE(WriteFile(path5n_, FormatStatistics({big, big}, 0)));
   ASSERT_EQ(Load().Rows.size(), 2);
   StatisticsSummary summary;
@@ -389,8 +388,7 @@ TEST_F(statisticsFile, MergedCountsStayWithinWhatTheReaderTakes) {
   EXPECT_EQ(summary.Rows[kSummaryPeople].Tries, 1'200'000'000);
 
   // At the limit itself the rows still merge.
-  big.Tries = kMaxStatisticsCount / 2;
-  big.Bands = {0, big.Tries, 0, 0};
+  big = HumanRow("Ana", 1000, kMaxStatisticsCount / 2);
   ASSERT_TRUE(WriteFile(path5n_, FormatStatistics({big, big}, 0)));
   ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {}, table_, summary));
   ASSERT_EQ(Load().Rows.size(), 1);
