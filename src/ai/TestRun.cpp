@@ -55,6 +55,7 @@ void RunTestMode(Game& game, TestRunObserver& observer) {
   s.TestModeActive = false;
   const int savedCount = s.PlayerCount;
   std::array<char, kPlayerSlots> savedTypes{};
+  for (int p = 1; p <= kPlayerSlots; ++p) s.TypesBeforeTestRun[p - 1] = s.Type(p);
   for (int p = 1; p <= savedCount; ++p) {
     savedTypes[p - 1] = s.Type(p);
     s.Players[p - 1].Type = 'C';
@@ -62,6 +63,7 @@ void RunTestMode(Game& game, TestRunObserver& observer) {
   auto restorePlayers = [&] {
     s.PlayerCount = savedCount;
     for (int p = 1; p <= savedCount; ++p) s.Players[p - 1].Type = savedTypes[p - 1];
+    s.TypesBeforeTestRun.fill(0);
   };
 
   TestFigures figures;

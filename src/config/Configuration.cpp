@@ -59,18 +59,29 @@ int ReadInt(const QString& item) {
 
 bool ExactlyOne(const std::array<bool, 2>& pair) { return pair[0] != pair[1]; }
 
-bool InRange(const Configuration& c) {
-  if (c.Skin < 0 || c.Skin > 1) return false;
-  if (!ExactlyOne(c.DiceOption) || !ExactlyOne(c.ExtraThrowOption)) return false;
-  for (int state : c.RowState)
-    if (state != 0 && state != 1) return false;
-  if (c.PlayerCount < 1 || c.PlayerCount > kPlayerSlots) return false;
-  for (const QString& name : c.Names)
-    if (name.size() > kMaxNameLength) return false;
-  for (const QString& type : c.Types)
-    if (type != QLatin1String("H") && type != QLatin1String("C")) return false;
-  if (c.English == c.Croatian) return false;
-  return true;
+// An item that cannot be (skin 7, a row state 2, nine players, a name too long ...) is skipped:
+// its option keeps the value it has now. Returns how many items were skipped.
+int KeepCurrentForImpossibleItems(Configuration& c, const Configuration& current) {
+  int skipped = 0;
+  auto keep = [&skipped](auto& item, const auto& now) {
+    item = now;
+    ++skipped;
+  };
+  if (c.Skin < 0 || c.Skin > 1) keep(c.Skin, current.Skin);
+  if (!ExactlyOne(c.DiceOption)) keep(c.DiceOption, current.DiceOption);
+  if (!ExactlyOne(c.ExtraThrowOption)) keep(c.ExtraThrowOption, current.ExtraThrowOption);
+  for (int r = 0; r < kRows; ++r)
+    if (c.RowState[r] != 0 && c.RowState[r] != 1) keep(c.RowState[r], current.RowState[r]);
+  if (c.PlayerCount < 1 || c.PlayerCount > kPlayerSlots) keep(c.PlayerCount, current.PlayerCount);
+  for (int i = 0; i < kPlayerSlots; ++i) {
+    if (c.Names[i].size() > kMaxNameLength) keep(c.Names[i], current.Names[i]);
+    if (c.Types[i] != QLatin1String("H") && c.Types[i] != QLatin1String("C")) keep(c.Types[i], current.Types[i]);
+  }
+  if (c.English == c.Croatian) {
+    keep(c.English, current.English);
+    c.Croatian = current.Croatian;
+  }
+  return skipped;
 }
 
 }  // namespace
@@ -114,7 +125,7 @@ QByteArray FormatConfiguration(const Configuration& original) {
   return JoinLines(lines);
 }
 
-ConfigurationLoad ParseConfiguration(const QByteArray& bytes) {
+ConfigurationLoad ParseConfiguration(const QByteArray& bytes, const Configuration& current) {
   ConfigurationLoad result;
   const QStringList lines = SplitLines(bytes);
   if (lines.isEmpty() || SplitItems(lines.first()).first() != QLatin1String(kConfigurationTag)) {
@@ -155,12 +166,9 @@ ConfigurationLoad ParseConfiguration(const QByteArray& bytes) {
     result.Status = ConfigurationStatus::CheckFailed;
     return result;
   }
-  // A sum can be matched by a file that was never ours (only the tag line, say): such values
-  // would leave the game with no dice or no players.
-  if (!InRange(c)) {
-    result.Status = ConfigurationStatus::OutOfRange;
-    return result;
-  }
+  // The check passed, so the file stays as it is; an impossible item (a file that was never
+  // ours may match the sum) is skipped, every other one applies.
+  result.SkippedItems = KeepCurrentForImpossibleItems(c, Storable(current));
   result.Status = ConfigurationStatus::Loaded;
   // A hand-written unquoted name may hold a quote; keep it as a save would store it.
   result.Values = Storable(c);
@@ -182,7 +190,7 @@ ConfigurationLoad LoadConfiguration(const QString& dataFolder, const Configurati
     return result;
   }
   const auto bytes = ReadWholeFile(path, kMaxFileBytes);
-  result = bytes ? ParseConfiguration(*bytes) : ConfigurationLoad{ConfigurationStatus::Unreadable, {}};
+  result = bytes ? ParseConfiguration(*bytes, current) : ConfigurationLoad{ConfigurationStatus::Unreadable, {}, 0};
   if (result.Status != ConfigurationStatus::Loaded) SaveConfiguration(dataFolder, current);
   return result;
 }
@@ -197,7 +205,8 @@ void TakeGameOptions(const GameState& state, Configuration& c) {
   c.PlayerCount = state.PlayerCountChecked;
   for (int i = 0; i < kPlayerSlots; ++i) {
     c.Names[i] = QString::fromStdString(state.Players[i].Name);
-    c.Types[i] = QString(QLatin1Char(state.Players[i].Type));
+    const char lent = state.TypesBeforeTestRun[i];
+    c.Types[i] = QString(QLatin1Char(lent != 0 ? lent : state.Players[i].Type));
   }
 }
 

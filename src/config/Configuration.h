@@ -51,27 +51,31 @@ qint64 ConfigCheckValue(const Configuration& c);
 QByteArray FormatConfiguration(const Configuration& c);
 
 enum class ConfigurationStatus {
-  Loaded,        // every check passed; Values holds the file's choices
+  Loaded,        // tag and check value passed; Values holds the file's choices
   Missing,       // no file
   Unreadable,    // the file exists but cannot be read (or is far too large)
   WrongTag,      // line 1 is not the version tag
   CheckFailed,   // the check value differs: damaged, truncated or edited by hand
-  OutOfRange,    // the check passes but a value is impossible (row state 2, six players...)
 };
 
 struct ConfigurationLoad {
   ConfigurationStatus Status = ConfigurationStatus::Missing;
   Configuration Values;  // meaningful only when Status is Loaded
+  // Items of a loaded file that were impossible (row state 2, six players ...): Values holds
+  // the current value of each instead.
+  int SkippedItems = 0;
 };
 
-// Reads and checks the bytes of a file; nothing is applied anywhere.
-ConfigurationLoad ParseConfiguration(const QByteArray& bytes);
+// Reads and checks the bytes of a file; nothing is applied anywhere. An impossible item of a
+// file that passes its checks takes its value from `current`.
+ConfigurationLoad ParseConfiguration(const QByteArray& bytes, const Configuration& current = Configuration{});
 
 // Writes the file from the given state. False when the folder cannot be written.
 bool SaveConfiguration(const QString& dataFolder, const Configuration& current);
 
 // Reads the file. A file that fails a check is replaced by `current`; a missing one is
-// written from `current` only when createIfMissing is true.
+// written from `current` only when createIfMissing is true. A file that passes its checks is
+// never rewritten, even when some of its items are skipped.
 ConfigurationLoad LoadConfiguration(const QString& dataFolder, const Configuration& current,
                                     bool createIfMissing);
 

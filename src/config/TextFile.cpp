@@ -81,7 +81,7 @@ QString StorableText(const QString& text) {
   out.replace(QLatin1Char('"'), QLatin1Char('\''));
   out.replace(QLatin1Char('\r'), QLatin1Char(' '));
   out.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return out;
+  return DecodeText(EncodeText(out));
 }
 
 QString QuoteItem(const QString& text) {

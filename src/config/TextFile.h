@@ -30,7 +30,8 @@ QStringList SplitItems(const QString& line);
 // apostrophes and line breaks into blanks, because neither can be read back.
 QString QuoteItem(const QString& text);
 
-// The text with line breaks and quotes made storable (see QuoteItem), not quoted.
+// The text as a file stores and reads it back, not quoted: quotes and line breaks made storable
+// (see QuoteItem), characters the code page lacks as '?'.
 QString StorableText(const QString& text);
 
 // The whole file, or nothing when it is missing, unreadable or larger than maxBytes.

@@ -65,6 +65,9 @@ struct GameState {
   std::array<std::int16_t, kSums> ShownSums{};
   int PlayerCount = 2;
   int PlayerCountChecked = 2;  // the item of "Number of players" that carries the check mark
+  // While a test run lends every seat to the computer: the types as the user defined them
+  // (what "Save configuration" keeps); 0 otherwise.
+  std::array<char, kPlayerSlots> TypesBeforeTestRun{};
 
   // Options.
   std::array<bool, 2> DiceOption{true, false};

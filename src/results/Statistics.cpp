@@ -90,7 +90,8 @@ void MergeEqualRows(QList<StatisticsRow>& rows) {
     while (j < rows.size()) {
       StatisticsRow& a = rows[i];
       const StatisticsRow& b = rows.at(j);
-      if (b.Name != a.Name || b.Type != a.Type) {
+      // Rows whose sum the file could not hold stay apart, so every row written reads back.
+      if (b.Name != a.Name || b.Type != a.Type || a.Tries + b.Tries > kMaxStatisticsCount) {
         ++j;
         continue;
       }

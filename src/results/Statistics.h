@@ -49,7 +49,8 @@ RecordOutcome RecordStatistics(const QString& dataFolder, const GameState& state
 // try, a win for every leader, one in the total's band.
 void AppendGameRows(const GameState& state, QList<StatisticsRow>& rows);
 
-// Merges every later row with equal name and type into the first such row.
+// Merges every later row with equal name and type into the first such row, unless their tries
+// together would pass kMaxStatisticsCount.
 void MergeEqualRows(QList<StatisticsRow>& rows);
 
 // Writes the table (leaving out the rows matching skip); an empty table deletes the file.

@@ -13,14 +13,14 @@ namespace zokdorv {
 namespace {
 
 constexpr int kItems = 12;
-constexpr qint64 kMaxCount = 1'000'000'000;
 
 // RowCheckValue works in the integers modulo the prime 2^31 - 1. Every item becomes one term:
-// a number is taken as it is, a text (name, type and the average as written) as the base-257
-// number of its Windows-1250 bytes, each byte counted plus one, and the variant index plus one
-// stands for the file the row belongs to. The check is the sum of the terms, each multiplied
-// by its own weight 16807^k (k = 1..12, distinct and non-zero because 16807 is a primitive
-// root of that prime).
+// a number is taken as it is (the average by its integer part, so its fraction may be written
+// with any number of digits), a text (name and type) as the base-257 number of its
+// Windows-1250 bytes, each byte counted plus one, and the variant index plus one stands for
+// the file the row belongs to. The check is the sum of the terms, each multiplied by its own
+// weight 16807^k (k = 1..12, distinct and non-zero because 16807 is a primitive root of that
+// prime).
 //
 // Because the modulus is prime and every weight and power of 257 is invertible, changing any
 // single number (by less than the modulus), any single character of a text, or the variant
@@ -48,6 +48,21 @@ qint64 TextTerm(const QString& text) {
   return term;
 }
 
+qint64 CheckSum(const std::array<qint64, kItems>& terms) {
+  qint64 sum = 0;
+  for (int k = 0; k < kItems; ++k) sum = (sum + terms[k] * kWeights[k]) % kModulus;
+  return sum;
+}
+
+// Earlier versions took the whole average text into the check. Their rows still read; the next
+// save writes them with today's check.
+qint64 EarlierRowCheckValue(const StatisticsRow& row, int variant) {
+  return CheckSum({TextTerm(row.Name), TextTerm(row.Type), TextTerm(row.Average), NumberTerm(row.Max),
+                   NumberTerm(row.Tries), NumberTerm(row.Won), NumberTerm(row.Min), NumberTerm(row.Bands[0]),
+                   NumberTerm(row.Bands[1]), NumberTerm(row.Bands[2]), NumberTerm(row.Bands[3]),
+                   NumberTerm(variant + 1)});
+}
+
 QString Quoted(const QString& text) { return QuoteItem(text); }
 
 std::optional<StatisticsRow> ParseRow(const QString& line, int variant) {
@@ -65,7 +80,7 @@ std::optional<StatisticsRow> ParseRow(const QString& line, int variant) {
   if (!ok || !std::isfinite(average) || average < -32768 || average > 32767) return std::nullopt;
 
   const auto max = ParseInteger(items[3], -32768, 32767);
-  const auto tries = ParseInteger(items[4], 0, kMaxCount);
+  const auto tries = ParseInteger(items[4], 0, kMaxStatisticsCount);
   const auto min = ParseInteger(items[6], -32768, 32767);
   if (!max || !tries || !min) return std::nullopt;
   const auto won = ParseInteger(items[5], 0, *tries);
@@ -80,7 +95,8 @@ std::optional<StatisticsRow> ParseRow(const QString& line, int variant) {
     row.Bands[b] = *band;
   }
   const auto check = ParseInteger(items[11], 0, kModulus - 1);
-  if (!check || *check != RowCheckValue(row, variant)) return std::nullopt;
+  if (!check || (*check != RowCheckValue(row, variant) && *check != EarlierRowCheckValue(row, variant)))
+    return std::nullopt;
   row.PercentagesShown = true;
   return row;
 }
@@ -108,13 +124,11 @@ double StatisticsRow::AverageValue() const {
 QString FormatAverage(double average) { return QString::number(average, 'g', 15); }
 
 qint64 RowCheckValue(const StatisticsRow& row, int variant) {
-  const std::array<qint64, kItems> terms{
-      TextTerm(row.Name),   TextTerm(row.Type),     TextTerm(row.Average),  NumberTerm(row.Max),
-      NumberTerm(row.Tries), NumberTerm(row.Won),   NumberTerm(row.Min),    NumberTerm(row.Bands[0]),
-      NumberTerm(row.Bands[1]), NumberTerm(row.Bands[2]), NumberTerm(row.Bands[3]), NumberTerm(variant + 1)};
-  qint64 sum = 0;
-  for (int k = 0; k < kItems; ++k) sum = (sum + terms[k] * kWeights[k]) % kModulus;
-  return sum;
+  const auto averagePart = static_cast<qint64>(std::trunc(row.AverageValue()));
+  return CheckSum({TextTerm(row.Name), TextTerm(row.Type), NumberTerm(averagePart), NumberTerm(row.Max),
+                   NumberTerm(row.Tries), NumberTerm(row.Won), NumberTerm(row.Min), NumberTerm(row.Bands[0]),
+                   NumberTerm(row.Bands[1]), NumberTerm(row.Bands[2]), NumberTerm(row.Bands[3]),
+                   NumberTerm(variant + 1)});
 }
 
 QByteArray FormatStatistics(const QList<StatisticsRow>& rows, int variant, const std::optional<RowKey>& skip) {

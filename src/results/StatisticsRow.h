@@ -12,6 +12,10 @@ namespace zokdorv {
 
 inline constexpr int kScoreBands = 4;  // 1100-, 975-1099, 900-974, -899
 
+// The largest number of tries (and so of wins and band counts) a row holds. The reader drops a
+// row beyond it, so the merge never makes one: rows that would pass it stay apart.
+inline constexpr qint64 kMaxStatisticsCount = 1'000'000'000;
+
 // The band a total falls in: 0 for 1100 or more ... 3 for 899 or less.
 int ScoreBandOf(int total);
 
@@ -43,6 +47,7 @@ struct RowKey {
 QString FormatAverage(double average);
 
 // Guards a stored row against hand edits and against being moved to another variant's file.
+// It covers the name, the type, the integer part of the average and every count.
 qint64 RowCheckValue(const StatisticsRow& row, int variant);
 
 // The file's lines for these rows (rows matching `skip` are left out).

@@ -46,7 +46,7 @@ DiceBoard::DiceBoard(QWidget* parent) : QWidget(parent) {
     die->setCursor(Qt::PointingHandCursor);
     die->hide();
     connect(die, &ClickableLabel::clicked, this, [this, i](Qt::MouseButton button, Qt::KeyboardModifiers) {
-      if (button == Qt::LeftButton) emit dieClicked(i);
+      if (button == Qt::LeftButton && diceInputEnabled_) emit dieClicked(i);
     });
     dice_[i] = die;
   }

@@ -30,6 +30,9 @@ class DiceBoard : public QWidget {
   void ShowDice(const GameState& s, bool visible);
   void ShowDie(int die, int face, bool held);
   bool DieHeldShown(int die) const { return heldShown_[die]; }
+  // Clicks on the dice are ignored while off; the dice keep their yellow and blue pictures.
+  void SetDiceInputEnabled(bool enabled) { diceInputEnabled_ = enabled; }
+  bool DiceInputEnabled() const { return diceInputEnabled_; }
 
  signals:
   void dieClicked(int die);
@@ -44,6 +47,7 @@ class DiceBoard : public QWidget {
   std::array<bool, kMaxDice> heldShown_{};
   QToolButton* roll_ = nullptr;
   int skin_ = -1;
+  bool diceInputEnabled_ = true;
 };
 
 }  // namespace zokdorv::ui

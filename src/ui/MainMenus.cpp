@@ -24,7 +24,9 @@ QMenu* Submenu(QMenu* parent, const char* name) {
 }  // namespace
 
 QString ViewItemCaption(int slot, const QString& name, char type) {
-  return QStringLiteral(" %1. %2   (%3)").arg(slot).arg(name).arg(QChar::fromLatin1(type));
+  // Joined piece by piece: a name may hold "%1", which arg() would fill in.
+  return QLatin1Char(' ') + QString::number(slot) + QStringLiteral(". ") + name + QStringLiteral("   (") +
+         QChar::fromLatin1(type) + QLatin1Char(')');
 }
 
 void MainMenus::Build(QMenuBar* bar) {

@@ -12,6 +12,7 @@
 
 #include "config/StoredSettings.h"
 #include "config/Texts.h"
+#include "ui/Manual.h"
 #include "ui/Pictures.h"
 #include "ui/UiGeometry.h"
 
@@ -125,7 +126,10 @@ void MainWindow::ConnectCommands() {
   connect(parts_.sheet, &SheetWidget::rowLabelClicked, this, [this](int label) { game_.RowLabelClick(label); });
   connect(parts_.sheet, &SheetWidget::columnIconClicked, this, [this](int column) { game_.ColumnHeaderClick(column); });
   connect(parts_.board, &DiceBoard::dieClicked, this, [this](int die) { game_.DieClick(die); });
-  connect(parts_.board, &DiceBoard::rollClicked, this, [this] { game_.RollDice(); });
+  connect(parts_.board, &DiceBoard::rollClicked, this, [this] {
+    // Whatever the button shows, the core's flag decides: it is off for the whole roll loop.
+    if (game_.State().Controls.RollButtonEnabled) game_.RollDice();
+  });
   connect(parts_.players, &PlayersFrame::typeClicked, this, [this](int slot) { game_.TogglePlayerType(slot); });
   connect(parts_.players, &PlayersFrame::nameEdited, this, [this](int slot, const QString& name) {
     game_.State().Players[slot - 1].Name = name.left(kNameLength).toStdString();
@@ -151,7 +155,14 @@ void MainWindow::ConnectCommands() {
   connect(m.saveConfiguration, &QAction::triggered, this, &MainWindow::SaveConfigurationCommand);
   connect(m.reloadConfiguration, &QAction::triggered, this, &MainWindow::ReloadConfigurationCommand);
   connect(m.showSatellite, &QAction::triggered, this, &MainWindow::ShowSatelliteCommand);
-  connect(m.homePage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HomePageAddress())); });
+  connect(m.homePage, &QAction::triggered, this, [this] {
+    const QUrl url = HomePageUrl(parts_.English());
+    if (url.isEmpty()) return;  // nothing to open: ignored, as a failure to open is
+    if (urlOpener_)
+      urlOpener_(url);
+    else
+      QDesktopServices::openUrl(url);
+  });
   for (int k = 0; k < 10; ++k)
     connect(m.testRounds[k], &QAction::triggered, this, [this, k] { ChooseTestRounds(k); });
   for (int i = 0; i < kPlayerSlots; ++i)
@@ -222,7 +233,7 @@ void MainWindow::ViewPlayer(int item) {
     game_.ShowSheet(item);
   } else {
     s.Controls.SheetEnabled = true;
-    parts_.sheet->setEnabled(true);
+    parts_.sheet->SetInputEnabled(true);
     game_.ShowSheet(s.CurrentPlayer);
   }
 }
@@ -290,10 +301,12 @@ void MainWindow::ChooseLayout() {
   SetLayout(connected != 1 || !parts_.chat->Status()->text().isEmpty());
 }
 
-QString MainWindow::HomePageAddress() {
+QUrl MainWindow::HomePageUrl(bool english) {
   const auto store = OpenStoredSettings();
   const QString address = store->value(QLatin1String(kHomePageKey)).toString().trimmed();
-  return address.isEmpty() ? QLatin1String(kDefaultHomePage) : address;
+  if (!address.isEmpty()) return QUrl::fromUserInput(address);
+  const QString manual = ManualPath(english, QCoreApplication::applicationDirPath());
+  return manual.isEmpty() ? QUrl() : QUrl::fromLocalFile(manual);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

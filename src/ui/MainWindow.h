@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "ai/ComputerTurn.h"
@@ -20,8 +22,8 @@ namespace zokdorv::ui {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
+  // A stored address for the home-page command; without one it opens the program's own manual.
   static constexpr char kHomePageKey[] = "Settings/HomePage";
-  static constexpr char kDefaultHomePage[] = "https://zokdorv.example.org/";
 
   // `localeLanguageName`: the English name of the user's language; empty takes the system's.
   explicit MainWindow(const QString& localeLanguageName = QString(), QWidget* parent = nullptr);
@@ -43,8 +45,10 @@ class MainWindow : public QMainWindow {
   void ChooseLayout();
   // MoveSatellite: docks the satellite at the left edge, level with the top edge.
   void MoveSatellite();
-  // The address the home-page command opens (a stored setting with a default).
-  static QString HomePageAddress();
+  // What the home-page command opens: the stored address, or else the manual of the language.
+  static QUrl HomePageUrl(bool english);
+  // Where the home-page command's address goes; the default asks the desktop to open it.
+  void SetUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
 
   // Menu commands, also reachable from tests.
   void ShowSatelliteCommand();
@@ -82,6 +86,7 @@ class MainWindow : public QMainWindow {
   Game game_;
   WindowNetwork* network_ = nullptr;
   bool wide_ = false;
+  std::function<void(const QUrl&)> urlOpener_;
 };
 
 }  // namespace zokdorv::ui

@@ -273,7 +273,7 @@ XPResult XPBox(const QString& message, const QString& title, int buttonSet, cons
     case kCancel:
       return XPResult::Cancel;
     default:
-      return buttonSet == kButtonsYesNoCancel ? XPResult::Cancel : XPResult::None;
+      return XPResult::None;
   }
 }
 

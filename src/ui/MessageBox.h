@@ -22,7 +22,7 @@ inline constexpr int kInputMaxLength = 12;
 inline constexpr char kMessageTitle[] = "Zok Dorv";
 
 // Shows a modal message box and returns the button pressed: OK and Yes give Yes. Closing it by
-// other means (Esc, the title bar's close box) gives Cancel for the Yes/No/Cancel set, None otherwise.
+// other means (Esc, the title bar's close box) gives None, whatever the button set.
 // An unknown button set is shown as the OK box.
 XPResult XPBox(const QString& message, const QString& title, int buttonSet, const QColor& textColour,
                bool english, QWidget* parent = nullptr);

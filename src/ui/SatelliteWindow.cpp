@@ -50,9 +50,29 @@ SatelliteWindow::SatelliteWindow(QWidget* mainWindow)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void SatelliteWindow::CheckDock() {
+  if (lastPosition_.x() != -100000 && frameGeometry().topLeft() != lastPosition_) emit leftDock();
+}
+
+bool SatelliteWindow::event(QEvent* event) {
+  // A window manager may frame the window after it was placed, shifting it without a move
+  // event: every showing, activation and repaint looks at the dock again.
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+      CheckDock();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
 void SatelliteWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (lastPosition_.x() != -100000 && frameGeometry().topLeft() != lastPosition_) emit leftDock();
+  CheckDock();
 }
 
 void SatelliteWindow::SetCheckedItem(int item) {

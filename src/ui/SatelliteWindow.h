@@ -43,10 +43,13 @@ class SatelliteWindow : public QWidget {
   void leftDock();
 
  protected:
+  bool event(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void ApplyLanguage(bool english);
+  // Asks to be docked again when the window stands elsewhere than its dock.
+  void CheckDock();
 
   QMenuBar* bar_ = nullptr;
   QMenu* view_ = nullptr;

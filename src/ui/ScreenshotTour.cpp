@@ -41,6 +41,10 @@ void RecordEarlierGames(const QString& dataFolder) {
   }
 }
 
+// Each picture shows a first start: a data folder of its own, so that the configuration an
+// earlier window wrote cannot override the language the locale chooses.
+void UseFreshDataFolder(const QTemporaryDir& data) { qputenv(kDataFolderEnvironment, data.path().toUtf8()); }
+
 // Lets both windows' events run until `done` holds or ten seconds pass.
 bool RunUntil(const std::function<bool()>& done) {
   QElapsedTimer clock;
@@ -100,7 +104,7 @@ bool RunScreenshotTour(const QString& folder) {
   QDir().mkpath(folder);
   // The pictures show a first start: the user's own configuration and results stay out of them.
   QTemporaryDir data;
-  qputenv(kDataFolderEnvironment, data.path().toUtf8());
+  UseFreshDataFolder(data);
   MainWindow window(QStringLiteral("English"));
   window.Sound().SetEnabled(false);
   window.Parts().menus.sound->setChecked(false);
@@ -162,7 +166,13 @@ bool RunScreenshotTour(const QString& folder) {
   window.close();
 
   // The definition phase in Croatian: three players, two rows and one column switched off.
+  QTemporaryDir croatianData;
+  UseFreshDataFolder(croatianData);
   MainWindow croatian(QStringLiteral("Croatian"));
+  if (!croatian.Parts().menus.languages[1]->isChecked()) {
+    std::printf("FAILED the Croatian window shows the English interface\n");
+    ok = false;
+  }
   croatian.Sound().SetEnabled(false);
   croatian.Parts().menus.playerCounts[2]->trigger();
   for (int row : {1, 6}) croatian.GameCore().RowLabelClick(row);
@@ -173,6 +183,8 @@ bool RunScreenshotTour(const QString& folder) {
   croatian.close();
 
   // A finished test run: the best game's sheet, the figures and the bands.
+  QTemporaryDir testingData;
+  UseFreshDataFolder(testingData);
   MainWindow testing(QStringLiteral("English"));
   testing.Sound().SetEnabled(false);
   SeededDiceSource testDice(7);
@@ -184,6 +196,8 @@ bool RunScreenshotTour(const QString& folder) {
   testing.close();
 
   // Three games of three computer players: the statistics view, then the computer's best game.
+  QTemporaryDir resultsData;
+  UseFreshDataFolder(resultsData);
   MainWindow results(QStringLiteral("English"));
   results.Sound().SetEnabled(false);
   results.Parts().menus.sound->setChecked(false);

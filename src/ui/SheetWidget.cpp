@@ -36,7 +36,7 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
     label->SetBackground(Colours::kRowOff);
     label->setCursor(Qt::PointingHandCursor);
     connect(label, &SheetCell::clicked, this, [this, i](Qt::MouseButton button, Qt::KeyboardModifiers) {
-      if (button == Qt::LeftButton) emit rowLabelClicked(i);
+      if (button == Qt::LeftButton && inputEnabled_) emit rowLabelClicked(i);
     });
     labels_[i] = label;
   }
@@ -46,7 +46,7 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
     field->setGeometry(FieldRect(ColumnOf(f), LabelOfRow(RowOf(f))));
     connect(field, &SheetCell::clicked, this,
             [this, f](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-              emit fieldClicked(f, button, modifiers);
+              if (inputEnabled_) emit fieldClicked(f, button, modifiers);
             });
     fields_[f] = field;
   }
@@ -66,7 +66,7 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
     icon->setPixmap(pictures::ColumnIcon(c));
     icon->setCursor(Qt::PointingHandCursor);
     connect(icon, &ClickableLabel::clicked, this, [this, c](Qt::MouseButton button, Qt::KeyboardModifiers) {
-      if (button == Qt::LeftButton) emit columnIconClicked(c);
+      if (button == Qt::LeftButton && inputEnabled_) emit columnIconClicked(c);
     });
     icons_[c] = icon;
   }

@@ -39,6 +39,10 @@ class SheetWidget : public QWidget {
   // The sixteen sums in their boxes and the total under the sheet.
   void DrawSums(const std::array<std::int16_t, kSums>& sums, int total);
 
+  // Clicks on labels, fields and icons are ignored while input is off; the sheet keeps its look.
+  void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+  bool InputEnabled() const { return inputEnabled_; }
+
   void SetCaption(const QString& text);
   void SetTotalVisible(bool visible);
 
@@ -54,6 +58,7 @@ class SheetWidget : public QWidget {
   std::array<ClickableLabel*, kColumns> icons_{};
   QLabel* caption_ = nullptr;
   QLabel* total_ = nullptr;
+  bool inputEnabled_ = true;
 };
 
 }  // namespace zokdorv::ui

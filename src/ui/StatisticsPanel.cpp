@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <array>
 
 #include "config/Texts.h"
@@ -70,6 +71,13 @@ QStringList RowCells(const StatisticsRow& row, bool withType, bool summary) {
   for (qint64 band : row.Bands) cells << QString::number(band);
   for (int b = 0; b < kScoreBands; ++b) cells << (summary ? SummaryPercentage(row, b) : row.Percentage(b));
   return cells;
+}
+
+// Columns keep their width unless a heading needs more ("975-1099(%)" does): a heading is never cut.
+void FitHeadings(QTableWidget* table) {
+  QHeaderView* header = table->horizontalHeader();
+  for (int c = 0; c < table->columnCount(); ++c)
+    table->setColumnWidth(c, std::max(table->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 void FillRow(QTableWidget* table, int row, const QStringList& cells) {
@@ -142,6 +150,8 @@ void StatisticsPanel::ApplyTexts() {
   list_->setHorizontalHeaderLabels(headings);
   headings.removeAt(kTypeColumn);
   summaryList_->setHorizontalHeaderLabels(headings);
+  FitHeadings(list_);
+  FitHeadings(summaryList_);
   caption_->setText(Text(TextId::StatisticsFor, english_) + Text(VariantCaption(table_.Variant), english_));
   for (int r = 0; r < summaryList_->rowCount(); ++r) {
     const TextId name = r == kSummaryComputer ? TextId::SummaryComputer : TextId::SummaryPeople;

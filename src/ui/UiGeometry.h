@@ -150,8 +150,7 @@ inline QColor FromRgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QR
 // The sheet's font (8.25 pt) and the board's (9.75 pt), with look-alikes where the first is missing.
 inline QFont UiFont(double pointSize, bool bold) {
   QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;

@@ -39,7 +39,9 @@ void WindowView::ApplyInterfaceTexts() {
   SwapHotListTitle();
   const QString define[2] = {Text(TextId::DefineTable, false), Text(TextId::DefineTable, true)};
   if (parts_.sheet->Caption()->text() == define[!english]) parts_.sheet->SetCaption(define[english]);
-  if (game_) SetPhaseCaptions();
+  // The prompt follows the language even after a refused first roll; only a game under way
+  // keeps the player's name above the dice.
+  if (game_) SetPhaseCaptions(true);
 }
 
 void WindowView::SwapHotListTitle() {
@@ -50,13 +52,13 @@ void WindowView::SwapHotListTitle() {
 }
 
 // The dice board's captions outside a running game: the start prompt or the test caption.
-void WindowView::SetPhaseCaptions() {
+void WindowView::SetPhaseCaptions(bool afterRefusedStart) {
   const GameState& s = State();
   if (s.TestModeActive) {
     parts_.board->SetCaptions(T(TextId::Testing), QString(), T(VariantCaption(game_->GameVariantIndex())));
     return;
   }
-  if (s.GameStarted || s.ThrowNumber > 0) return;
+  if ((s.GameStarted && !afterRefusedStart) || s.ThrowNumber > 0 || s.FieldsWritten > 0) return;
   if (s.Network.NetworkPlay)
     parts_.board->SetCaptions(s.Network.NetworkMode != 0 ? T(TextId::GameServer) : T(TextId::NetworkPlayCaption),
                               QString(), QString());
@@ -77,8 +79,9 @@ void WindowView::SyncControls() {
   roll->setEnabled(c.RollButtonEnabled);
   if (!s.TestModeActive) parts_.board->ShowDice(s, c.DiceVisible);
   else parts_.board->ShowDice(s, false);
-  for (int i = 0; i < kMaxDice; ++i) parts_.board->Die(i)->setEnabled(c.DiceBoardEnabled);
-  parts_.sheet->setEnabled(c.SheetEnabled);
+  // Input is blocked without disabling the widgets, which would paint the dice and icons grey.
+  parts_.board->SetDiceInputEnabled(c.DiceBoardEnabled);
+  parts_.sheet->SetInputEnabled(c.SheetEnabled);
 
   parts_.players->setVisible(c.PlayersFrameVisible);
   parts_.hotList->setVisible(c.HotListVisible);
@@ -206,6 +209,9 @@ void WindowView::ShowNotice(Notice notice) {
 }
 
 void WindowView::PumpEvents() {
+  // The roll button follows the core before any click can reach it: a roll loop keeps it
+  // disabled, so a click in the middle of the loop starts no nested roll.
+  if (game_) parts_.board->RollButton()->setEnabled(State().Controls.RollButtonEnabled);
   // Every pass through the event loop costs more than a test game's throw; while a run plays,
   // pass at most every few milliseconds, which keeps the window as responsive to the eye.
   if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs) return;

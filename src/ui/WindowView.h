@@ -78,7 +78,8 @@ class WindowView : public GameView, public TestRunObserver {
  private:
   const GameState& State() const { return game_->State(); }
   QString T(TextId id) const;
-  void SetPhaseCaptions();
+  // afterRefusedStart: also when the first roll was refused (GameStarted set, nothing thrown).
+  void SetPhaseCaptions(bool afterRefusedStart = false);
   void SwapHotListTitle();
 
   WindowParts& parts_;

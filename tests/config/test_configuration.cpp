@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 
 #include "config/Configuration.h"
@@ -205,23 +206,9 @@ TEST_F(configFile, NamesTooLongOrWithQuotesAreStoredSoTheyReadBack) {
   EXPECT_EQ(load.Values.Types[2], QStringLiteral("H"));
 }
 
-// Files that are damaged, foreign or crafted so that the sum still matches: none is applied
-// and each is replaced by the current state.
+// Files that are damaged or foreign: none of their items is applied and each is replaced by
+// the current state.
 TEST_F(configFile, BadFilesAreNeverApplied) {
-  auto crafted = [](void (*change)(Configuration&)) {
-    Configuration c;
-    change(c);
-    return FormatConfiguration(c);
-  };
-  Configuration longName;
-  longName.Names[0] = QStringLiteral("Thirteen char");
-  QByteArray tooLong = WithLine(FormatConfiguration(Configuration{}), 24, QStringLiteral("\"Thirteen char\",\"C\""));
-  tooLong = WithLine(tooLong, 34, QString::number(ConfigCheckValue(longName)));
-  QByteArray wrongType = WithLine(FormatConfiguration(Configuration{}), 25, QStringLiteral("\"You\",\"X\""));
-  Configuration x;
-  x.Types[1] = QStringLiteral("X");
-  wrongType = WithLine(wrongType, 34, QString::number(ConfigCheckValue(x)));
-
   QByteArray random(1 << 20, '\0');
   for (int i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + (i >> 7)) & 0xff);
 
@@ -232,19 +219,8 @@ TEST_F(configFile, BadFilesAreNeverApplied) {
   } cases[] = {
       {"empty", QByteArray(), ConfigurationStatus::WrongTag},
       {"tag only", "\"cfg_version_N\"\r\n", ConfigurationStatus::CheckFailed},
-      {"empty values whose sum 0 matches", "\"cfg_version_N\"" + QByteArray(33, '\n') + "0\r\n",
-       ConfigurationStatus::OutOfRange},
       {"truncated after line 20", JoinLines(SplitLines(FormatConfiguration({})).mid(0, 20)),
        ConfigurationStatus::CheckFailed},
-      {"row state 2", crafted([](Configuration& c) { c.RowState[4] = 2; }), ConfigurationStatus::OutOfRange},
-      {"six players", crafted([](Configuration& c) { c.PlayerCount = 6; }), ConfigurationStatus::OutOfRange},
-      {"no players", crafted([](Configuration& c) { c.PlayerCount = 0; }), ConfigurationStatus::OutOfRange},
-      {"skin 7", crafted([](Configuration& c) { c.Skin = 7; }), ConfigurationStatus::OutOfRange},
-      {"both dice options", crafted([](Configuration& c) { c.DiceOption = {true, true}; }),
-       ConfigurationStatus::OutOfRange},
-      {"no language", crafted([](Configuration& c) { c.English = false; }), ConfigurationStatus::OutOfRange},
-      {"name of 13 characters", tooLong, ConfigurationStatus::OutOfRange},
-      {"type X", wrongType, ConfigurationStatus::OutOfRange},
       {"line of 20000 characters", WithLine(FormatConfiguration({}), 3, QString(20000, QLatin1Char('#'))),
        ConfigurationStatus::CheckFailed},
       {"NUL bytes", QByteArray("\"cfg_version_N\"\r\n\0\0\0\r\n", 23), ConfigurationStatus::CheckFailed},
@@ -258,6 +234,84 @@ TEST_F(configFile, BadFilesAreNeverApplied) {
     EXPECT_EQ(load.Status, test.status) << test.what;
     EXPECT_EQ(ReadFile(path_), FormatConfiguration(Configuration{})) << test.what;
   }
+}
+
+// A file whose check value is right but which holds an impossible item: that item is skipped
+// (its option keeps the current value), every other item applies, and the file stays as it is.
+TEST_F(configFile, OneImpossibleItemIsSkippedAndTheRestApplies) {
+  // The state of the running program, different from every default.
+  Configuration current;
+  current.Skin = 1;
+  current.DiceOption = {false, true};
+  current.ExtraThrowOption = {true, false};
+  current.RowState[4] = 1;
+  current.PlayerCount = 4;
+  current.Names[0] = QStringLiteral("Robo");
+  current.Types[1] = QStringLiteral("C");
+  current.English = false;
+  current.Croatian = true;
+
+  // What the file holds besides its bad item: options that differ from `current`.
+  auto fileWith = [](const std::function<void(Configuration&)>& change) {
+    Configuration file;
+    file.BoldFonts = true;
+    file.PlayerCount = 3;
+    file.Names[2] = QStringLiteral("Ana");
+    change(file);
+    // The writer stores only names of 12 characters and the letters H and C; a hand-made file
+    // may hold anything, under a check value that matches.
+    QByteArray bytes = FormatConfiguration(file);
+    for (int i = 0; i < kPlayerSlots; ++i)
+      bytes = WithLine(bytes, 24 + i, QStringLiteral("\"%1\",\"%2\"").arg(file.Names[i], file.Types[i]));
+    return WithLine(bytes, 34, QString::number(ConfigCheckValue(file)));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Configuration&)> change;
+    std::function<bool(const Configuration&)> keptCurrent;
+  } cases[] = {
+      {"skin 7", [](Configuration& c) { c.Skin = 7; }, [](const Configuration& c) { return c.Skin == 1; }},
+      {"nine players", [](Configuration& c) { c.PlayerCount = 9; },
+       [](const Configuration& c) { return c.PlayerCount == 4; }},
+      {"no players", [](Configuration& c) { c.PlayerCount = 0; },
+       [](const Configuration& c) { return c.PlayerCount == 4; }},
+      {"row state 2", [](Configuration& c) { c.RowState[4] = 2; },
+       [](const Configuration& c) { return c.RowState[4] == 1; }},
+      {"both dice options", [](Configuration& c) { c.DiceOption = {true, true}; },
+       [](const Configuration& c) { return c.DiceOption == std::array<bool, 2>{false, true}; }},
+      {"no extra-throw option", [](Configuration& c) { c.ExtraThrowOption = {false, false}; },
+       [](const Configuration& c) { return c.ExtraThrowOption == std::array<bool, 2>{true, false}; }},
+      {"no language", [](Configuration& c) { c.English = false; },
+       [](const Configuration& c) { return !c.English && c.Croatian; }},
+      {"name of 16 characters", [](Configuration& c) { c.Names[0] = QStringLiteral("Sixteen chars ok"); },
+       [](const Configuration& c) { return c.Names[0] == QStringLiteral("Robo"); }},
+      {"type X", [](Configuration& c) { c.Types[1] = QStringLiteral("X"); },
+       [](const Configuration& c) { return c.Types[1] == QStringLiteral("C"); }},
+  };
+  for (const Case& test : cases) {
+    const QByteArray bytes = fileWith(test.change);
+    ASSERT_TRUE(WriteFile(path_, bytes));
+    const ConfigurationLoad load = LoadConfiguration(folder_, current, false);
+    ASSERT_EQ(load.Status, ConfigurationStatus::Loaded) << test.what;
+    EXPECT_EQ(load.SkippedItems, 1) << test.what;
+    EXPECT_TRUE(test.keptCurrent(load.Values)) << test.what;
+    // The good items of the file apply.
+    EXPECT_TRUE(load.Values.BoldFonts) << test.what;
+    EXPECT_EQ(load.Values.Names[2], QStringLiteral("Ana")) << test.what;
+    EXPECT_EQ(ReadFile(path_), bytes) << test.what;
+  }
+
+  // A file that was never ours but matches the sum (empty items, check 0) changes nothing
+  // impossible: the dice, players, types and language stay.
+  const QByteArray foreign = "\"cfg_version_N\"" + QByteArray(33, '\n') + "0\r\n";
+  ASSERT_TRUE(WriteFile(path_, foreign));
+  const ConfigurationLoad load = LoadConfiguration(folder_, current, false);
+  ASSERT_EQ(load.Status, ConfigurationStatus::Loaded);
+  EXPECT_EQ(load.Values.DiceOption, current.DiceOption);
+  EXPECT_EQ(load.Values.PlayerCount, current.PlayerCount);
+  EXPECT_EQ(load.Values.Types, current.Types);
+  EXPECT_TRUE(load.Values.Croatian);
+  EXPECT_EQ(ReadFile(path_), foreign);
 }
 
 TEST(configFileParse, StatusOfEveryBadInputWithoutTouchingDisk) {

@@ -29,6 +29,19 @@ QStringList Cells(const StatisticsRow& r) {
   return cells;
 }
 
+// A human's row of `tries` games, each with this total, one of them won.
+StatisticsRow HumanRow(const char* name, int total, qint64 tries) {
+  StatisticsRow row;
+  row.Name = QString::fromUtf8(name);
+  row.Type = QStringLiteral("H");
+  row.Average = QString::number(total);
+  row.Max = row.Min = total;
+  row.Tries = tries;
+  row.Won = 1;
+  row.Bands[ScoreBandOf(total)] = tries;
+  return row;
+}
+
 class statisticsFile : public ::testing::Test {
  protected:
   QTemporaryDir dir_;
@@ -232,14 +245,7 @@ TEST_F(statisticsFile, AFileThatCannotBeReadIsNeverOverwritten) {
 }
 
 TEST(statisticsParse, BadLinesAreDroppedAndGoodOnesKept) {
-  StatisticsRow good;
-  good.Name = QStringLiteral("Ana");
-  good.Type = QStringLiteral("H");
-  good.Average = QStringLiteral("950");
-  good.Max = good.Min = 950;
-  good.Tries = good.Won = 1;
-  good.Bands = {0, 0, 1, 0};
-  const QByteArray goodLine = FormatStatistics({good}, 0);
+  const QByteArray goodLine = FormatStatistics({HumanRow("Ana", 950, 1)}, 0);
 
   // Lines whose check value is made to match, so only the range checks can drop them.
   auto crafted = [](void (*change)(StatisticsRow&)) {
@@ -307,7 +313,7 @@ TEST(statisticsParse, CheckValueFollowsEveryItemAndTheVariant) {
       {"one letter", [](StatisticsRow& r) { r.Name[3] = QLatin1Char('x'); }},
       {"letter case", [](StatisticsRow& r) { r.Name = r.Name.toLower(); }},
       {"type", [](StatisticsRow& r) { r.Type = QStringLiteral("H"); }},
-      {"fraction of the average", [](StatisticsRow& r) { r.Average = QStringLiteral("1012.6"); }},
+      {"integer part of the average", [](StatisticsRow& r) { r.Average = QStringLiteral("1013.5"); }},
       {"max", [](StatisticsRow& r) { ++r.Max; }},
       {"tries", [](StatisticsRow& r) { ++r.Tries; }},
       {"won", [](StatisticsRow& r) { --r.Won; }},
@@ -323,6 +329,70 @@ TEST(statisticsParse, CheckValueFollowsEveryItemAndTheVariant) {
     EXPECT_NE(RowCheckValue(changed, 0), base) << test.what;
   }
   for (int v = 1; v < 4; ++v) EXPECT_NE(RowCheckValue(row, v), base) << v;
+  // The fraction of the average takes no part: it may be written with fewer digits.
+  StatisticsRow shorter = row;
+  shorter.Average = QStringLiteral("1012.50");
+  EXPECT_EQ(RowCheckValue(shorter, 0), base);
+}
+
+// A mean written with a shorter fraction keeps its row; a row checked over the whole average
+// text, as earlier versions wrote it, still reads and is written with today's check next time.
+TEST_F(statisticsFile, AverageIsCheckedByItsIntegerPart) {
+  Play({{"Ana", 'H', 950}, {"Bo", 'H', 1120}});
+  Play({{"Ana", 'H', 1000}, {"Bo", 'H', 1000}});
+  Play({{"Ana", 'H', 1121}, {"Bo", 'H', 1000}});
+  QByteArray file = ReadFile(path5n_);
+  ASSERT_TRUE(file.contains("\"1023.66666666667\"")) << file.toStdString();
+  file.replace("\"1023.66666666667\"", "\"1023.7\"");
+  ASSERT_TRUE(WriteFile(path5n_, file));
+  StatisticsTable table = Load();
+  ASSERT_EQ(table.Rows.size(), 2);
+  EXPECT_EQ(table.Rows[0].Average, QStringLiteral("1023.7"));
+  EXPECT_EQ(table.Rows[0].Tries, 3);
+
+  const QByteArray earlier = "\"Ana\",\"H\",\"1023.66666666667\",1120,\"3\",\"2\",\"950\",\"1\",\"2\",\"0\",\"0\",2088605794\r\n";
+  ASSERT_TRUE(WriteFile(path5n_, earlier));
+  table = Load();
+  ASSERT_EQ(table.Rows.size(), 1);
+  EXPECT_EQ(table.Rows[0].Average, QStringLiteral("1023.66666666667"));
+  StatisticsSummary summary;
+  ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {}, table_, summary));
+  const QStringList items = SplitItems(SplitLines(ReadFile(path5n_)).value(0));
+  ASSERT_EQ(items.size(), 12);
+  EXPECT_EQ(items[11].toLongLong(), RowCheckValue(Load().Rows.value(0), 0));
+}
+
+// Two games of a name that Windows-1250 cannot hold make one row at once, as the file stores it.
+TEST_F(statisticsFile, NameOutsideTheCodePageMergesAtTheEndOfTheGame) {
+  Play({{"Ωmega", 'H', 900}});
+  Play({{"Ωmega", 'H', 1000}});
+  for (const StatisticsTable& table : {table_, Load()}) {
+    ASSERT_EQ(table.Rows.size(), 1);
+    EXPECT_EQ(table.Rows[0].Name, QStringLiteral("?mega"));
+    EXPECT_EQ(table.Rows[0].Tries, 2);
+  }
+}
+
+// Every row the program writes reads back: rows whose tries together would pass the limit the
+// reader keeps stay apart instead of merging into one that the next load would drop.
+TEST_F(statisticsFile, MergedCountsStayWithinWhatTheReaderTakes) {
+  StatisticsRow big = HumanRow("Ana", 1000, 600'000'000);
+  ASSERT_TRUE(WriteFile(path5n_, FormatStatistics({big, big}, 0)));
+  ASSERT_EQ(Load().Rows.size(), 2);
+  StatisticsSummary summary;
+  ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {}, table_, summary));
+  const StatisticsTable reread = Load();
+  qint64 tries = 0;
+  for (const StatisticsRow& row : reread.Rows) tries += row.Tries;
+  EXPECT_EQ(tries, 1'200'000'000);
+  EXPECT_EQ(summary.Rows[kSummaryPeople].Tries, 1'200'000'000);
+
+  // At the limit itself the rows still merge.
+  big = HumanRow("Ana", 1000, kMaxStatisticsCount / 2);
+  ASSERT_TRUE(WriteFile(path5n_, FormatStatistics({big, big}, 0)));
+  ASSERT_TRUE(OpenStatisticsView(folder_, 0, GameState{}, {}, table_, summary));
+  ASSERT_EQ(Load().Rows.size(), 1);
+  EXPECT_EQ(Load().Rows[0].Tries, kMaxStatisticsCount);
 }
 
 }  // namespace

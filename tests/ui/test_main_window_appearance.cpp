@@ -16,6 +16,7 @@ class MainWindowAppearance : public QObject {
   void skinsSetPictureAndCaptionColours();
   void boldFontsReachBothSheets();
   void panelsHaveTheirGradients();
+  void sheetAndBoardFontsAreNotCondensed();
 };
 
 void MainWindowAppearance::areasSitWhereTheLayoutPutsThem_data() {
@@ -137,6 +138,20 @@ void MainWindowAppearance::panelsHaveTheirGradients() {
     QVERIFY(far.red() >= 250 && far.green() >= 250 && far.blue() >= 250);
     const QColor middle = picture.pixelColor(picture.width() / 2, 0);
     QVERIFY(middle.red() >= c.topLeft.red() && middle.blue() >= c.topLeft.blue());
+  }
+}
+
+// The look-alikes stand in the chosen order; a condensed face squeezes the sheet's texts.
+void MainWindowAppearance::sheetAndBoardFontsAreNotCondensed() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  const QStringList chosen{"Tahoma", "Liberation Sans", "DejaVu Sans"};
+  for (QWidget* widget : {static_cast<QWidget*>(p.sheet->Label(kOnes)), static_cast<QWidget*>(p.sheet->Field(0)),
+                          static_cast<QWidget*>(p.board->PlayerCaption())}) {
+    QCOMPARE(widget->font().families(), chosen);
+    const QFontInfo shown(widget->font());
+    QVERIFY2(!shown.family().contains("Condensed") && !shown.styleName().contains("Condensed"),
+             qPrintable(shown.family() + " " + shown.styleName()));
   }
 }
 

@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "WindowTestSupport.h"
+#include "config/StoredSettings.h"
+#include "ui/Manual.h"
 
 using namespace zokdorv;
 using namespace zokdorv::ui;
@@ -14,6 +16,9 @@ class MainWindowLanguage : public QObject {
   void startLanguageFollowsLocale();
   void switchChangesCaptionsButNotTypedText();
   void hotListTitleFollowsOnlyItsOwnCaptions();
+  void startPromptFollowsTheLanguageAfterARefusedRoll();
+  void homePageOpensTheManualOfTheLanguage();
+  void manualIsFoundBesideTheProgramOrUnderShare();
 };
 
 void MainWindowLanguage::startLanguageFollowsLocale_data() {
@@ -117,6 +122,70 @@ void MainWindowLanguage::hotListTitleFollowsOnlyItsOwnCaptions() {
   f.window->ChooseLanguage(1);
   QCOMPARE(p.hotList->Title()->text(), QStringLiteral("TESTING OVER"));
   QCOMPARE(p.menus.game->title(), QStringLiteral("Igra"));
+}
+
+// With every row switched off the first roll only beeps; the board still prompts for a start, in
+// the language chosen afterwards.
+void MainWindowLanguage::startPromptFollowsTheLanguageAfterARefusedRoll() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  for (int row = 0; row < kRows; ++row) f.clickRowLabel(row);
+  const int beeps = f.beeps();
+  f.roll();
+  QCOMPARE(f.beeps(), beeps + 1);
+  QVERIFY(f.state().GameStarted);
+  p.menus.languages[1]->trigger();
+  QCOMPARE(p.board->PlayerCaption()->text(), QStringLiteral("Za start ..."));
+  QCOMPARE(p.board->ThrowCaption()->text(), QStringLiteral("... bacite kockice"));
+  p.menus.languages[0]->trigger();
+  QCOMPARE(p.board->PlayerCaption()->text(), QStringLiteral("For start ..."));
+  QCOMPARE(p.board->ThrowCaption()->text(), QStringLiteral("... roll the dices"));
+}
+
+// The home-page command opens the manual shipped with the program, in the interface language.
+void MainWindowLanguage::homePageOpensTheManualOfTheLanguage() {
+  if (!OpenStoredSettings()->value(QLatin1String(MainWindow::kHomePageKey)).toString().trimmed().isEmpty())
+    QSKIP("this user has a home-page address of their own");
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  QList<QUrl> opened;
+  f.window->SetUrlOpener([&](const QUrl& url) { opened << url; });
+  p.menus.homePage->trigger();
+  p.menus.languages[1]->trigger();
+  p.menus.homePage->trigger();
+  QCOMPARE(opened.size(), 2);
+  const struct {
+    QString file;
+    QStringList words;
+  } manuals[] = {
+      {"manual-en.html", {"How to play", "table definition", "Network play", "Game Server", "ZokDorv.cfg"}},
+      {"manual-hr.html", {"Kako se igra", "Definiranje tablice", "Mrežno igranje", "Game Server", "ZokDorv.cfg"}},
+  };
+  for (int i = 0; i < 2; ++i) {
+    QVERIFY(opened[i].isLocalFile());
+    QCOMPARE(opened[i].fileName(), manuals[i].file);
+    QFile file(opened[i].toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QString& word : manuals[i].words) QVERIFY2(text.contains(word), qPrintable(word));
+  }
+}
+
+void MainWindowLanguage::manualIsFoundBesideTheProgramOrUnderShare() {
+  QTemporaryDir root;
+  QVERIFY(QDir(root.path()).mkpath("bin") && QDir(root.path()).mkpath("share/zokdorv/manual"));
+  const QString bin = root.filePath("bin");
+  QCOMPARE(ManualPath(true, bin), QString());
+  QFile installed(root.filePath("share/zokdorv/manual/manual-hr.html"));
+  QVERIFY(installed.open(QIODevice::WriteOnly));
+  installed.close();
+  QCOMPARE(ManualPath(false, bin), QFileInfo(installed).canonicalFilePath());
+  QCOMPARE(ManualPath(true, bin), QString());
+  QVERIFY(QDir(bin).mkpath("manual"));
+  QFile beside(bin + "/manual/manual-hr.html");
+  QVERIFY(beside.open(QIODevice::WriteOnly));
+  beside.close();
+  QCOMPARE(ManualPath(false, bin), QFileInfo(beside).canonicalFilePath());
 }
 
 QTEST_MAIN(MainWindowLanguage)

@@ -23,6 +23,9 @@ class MainWindowPlay : public QObject {
   void hotSeatGameByClicks();
   void computerGameEndsWithOrderedHotList();
   void rowsAndColumnsSwitchOnlyBeforePlay();
+  void rollButtonIsOffForTheWholeComputerLoop();
+  void viewMenuTakesNamesAsTheyAre();
+  void gameOverBlocksClicksWithoutGreyingTheBoard();
 };
 
 void MainWindowPlay::definitionPhaseLooksRight() {
@@ -165,7 +168,7 @@ void MainWindowPlay::computerGameEndsWithOrderedHotList() {
   QVERIFY(!p.board->RollButton()->isVisible());
   const int beeps = f.beeps();
   f.clickField(kFreeTriple);
-  QVERIFY(f.beeps() == beeps + 1 || !p.sheet->isEnabled());
+  QVERIFY(f.beeps() == beeps + 1 || !p.sheet->InputEnabled());
   int previous = INT_MAX;
   QSet<QString> names;
   for (int row = 0; row < 3; ++row) {
@@ -241,6 +244,95 @@ void MainWindowPlay::rowsAndColumnsSwitchOnlyBeforePlay() {
   QVERIFY(p.sheet->Label(kOnes)->IsTransparent());
   QCOMPARE(f.fieldColour(FieldIndex(kFree, kOnes)), kLightYellow);
   QCOMPARE(f.state().ActiveFieldCount(), kFields);
+}
+
+// A click on the roll button while the computer's automatic throws run (here right after its
+// write) must not start a nested roll: the human's first throw waits for its own click.
+void MainWindowPlay::rollButtonIsOffForTheWholeComputerLoop() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  SeededDiceSource dice(77);
+  f.game().SetDiceSource(&dice);
+  p.menus.autoThrow->trigger();
+  QCOMPARE(f.state().Type(1), 'C');
+
+  int clicks = 0;
+  bool buttonOffDuringLoop = true;
+  QTimer clicker;
+  clicker.setInterval(0);
+  connect(&clicker, &QTimer::timeout, [&] {
+    const GameState& s = f.state();
+    if (clicks > 0 || s.CurrentPlayer != 1 || !s.TurnWritten) return;
+    ++clicks;
+    buttonOffDuringLoop = !p.board->RollButton()->isEnabled();
+    // Whatever the button shows, the request is refused.
+    p.board->RollButton()->setEnabled(true);
+    f.roll();
+  });
+  clicker.start();
+  f.roll();  // the computer throws until it writes; the timer only runs inside the loop's pumps
+  clicker.stop();
+
+  QCOMPARE(clicks, 1);
+  QVERIFY(buttonOffDuringLoop);
+  QCOMPARE(f.state().CurrentPlayer, 1);
+  QVERIFY(f.state().TurnWritten);
+  QVERIFY(p.board->RollButton()->isEnabled());
+  // The human's first throw comes with the next click.
+  f.roll();
+  QCOMPARE(f.state().CurrentPlayer, 2);
+  QCOMPARE(f.state().ThrowNumber, 1);
+}
+
+void MainWindowPlay::viewMenuTakesNamesAsTheyAre() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  QTest::keyClicks(p.players->NameBox(2), QStringLiteral("%1b"));
+  f.clickType(1);
+  f.roll();
+  QCOMPARE(p.players->NameBox(2)->text(), QStringLiteral("You%1b"));
+  QCOMPARE(p.menus.viewPlayers[1]->text(), QStringLiteral(" 2. You%1b   (H)"));
+  p.menus.showSatellite->trigger();
+  QCOMPARE(f.window->Satellite()->ViewItem(1)->text(), QStringLiteral(" 2. You%1b   (H)"));
+}
+
+// At GAME OVER the sheet and the dice stop taking clicks, but keep their pictures: yellow and
+// blue dice and coloured column icons, not the greyed look of disabled widgets.
+void MainWindowPlay::gameOverBlocksClicksWithoutGreyingTheBoard() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  SeededDiceSource dice(4242);
+  f.game().SetDiceSource(&dice);
+  for (int row = 1; row < kRows; ++row) f.clickRowLabel(row);  // only Ones: a short game
+  p.menus.playerCounts[0]->trigger();
+  p.menus.autoThrow->trigger();  // one click, one turn of the computer
+  const QImage iconBefore = p.sheet->ColumnIcon(kDown)->grab().toImage();
+
+  for (int click = 0; click < 8 && !f.state().GameOver; ++click) f.roll();
+  QVERIFY(f.state().GameOver);
+  for (int column = 0; column < kColumns; ++column) QVERIFY(p.sheet->ColumnIcon(column)->isEnabled());
+  QCOMPARE(p.sheet->ColumnIcon(kDown)->grab().toImage(), iconBefore);
+  for (int die = 0; die <= f.state().LastDieIndex; ++die) {
+    QVERIFY(p.board->Die(die)->isVisible());
+    QVERIFY(p.board->Die(die)->isEnabled());
+  }
+  QVERIFY(p.sheet->Field(kFreeTriple)->isEnabled());
+
+  // Clicks do nothing: no hold, no beep, no write.
+  const auto held = f.state().Held;
+  const int beeps = f.beeps();
+  f.clickDie(0);
+  f.clickField(kFreeTriple, Qt::LeftButton, Qt::ControlModifier);
+  f.clickRowLabel(kTwos);
+  f.clickColumnIcon(kUp);
+  QCOMPARE(f.state().Held, held);
+  QCOMPARE(f.beeps(), beeps);
+  QVERIFY(!f.state().Sheet(1).FieldWritten[kFreeTriple]);
+
+  // A new game takes clicks again.
+  p.menus.newGame->trigger();
+  f.clickRowLabel(kTwos);
+  QCOMPARE(f.state().RowState[kTwos], std::uint8_t(0));
 }
 
 QTEST_MAIN(MainWindowPlay)

@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "WindowTestSupport.h"
+#include "config/Configuration.h"
+#include "support/RawFiles.h"
 
 using namespace zokdorv;
 using namespace zokdorv::ui;
@@ -13,6 +15,7 @@ class MainWindowTestRun : public QObject {
   void runOf25GamesShowsBandsAndRestoresPlayers();
   void newGameStopsARun();
   void closingTheWindowStopsARun();
+  void saveDuringARunKeepsThePlayersAsDefined();
 };
 
 void MainWindowTestRun::runOf25GamesShowsBandsAndRestoresPlayers() {
@@ -97,6 +100,37 @@ void MainWindowTestRun::closingTheWindowStopsARun() {
   QCOMPARE(f.state().PlayerCount, 2);
   QCOMPARE(f.state().Players[0].Type, 'C');
   QVERIFY(f.parts().hotList->Title()->text() != QStringLiteral("TESTING OVER"));
+}
+
+// "Save configuration" while a run plays stores the players as they were defined, not the
+// computer seats the run lends itself; a later Reload brings back the people.
+void MainWindowTestRun::saveDuringARunKeepsThePlayersAsDefined() {
+  WindowFixture f;
+  WindowParts& p = f.parts();
+  SeededDiceSource dice(3);
+  f.game().SetDiceSource(&dice);
+  p.menus.playerCounts[2]->trigger();
+  f.clickType(1);  // three humans
+  bool savedDuringRun = false;
+  QTimer::singleShot(0, [&] {
+    savedDuringRun = f.state().TestModeActive;
+    p.menus.saveConfiguration->trigger();
+  });
+  p.menus.testRounds[5]->trigger();  // 1000 games: long enough for the window's events to run
+  QVERIFY(savedDuringRun);
+
+  const ConfigurationLoad stored =
+      ParseConfiguration(zokdorv::testing::ReadFile(f.dataFolder + QLatin1String(kConfigurationFileName)));
+  QCOMPARE(stored.Status, ConfigurationStatus::Loaded);
+  QCOMPARE(stored.Values.PlayerCount, 3);
+  QCOMPARE(stored.Values.Types, (std::array<QString, kPlayerSlots>{"H", "H", "H", "H", "H"}));
+
+  p.menus.newGame->trigger();
+  p.menus.reloadConfiguration->trigger();
+  for (int slot = 1; slot <= 3; ++slot) {
+    QCOMPARE(f.state().Type(slot), 'H');
+    QCOMPARE(p.players->TypeLabel(slot)->text(), QStringLiteral("H"));
+  }
 }
 
 QTEST_MAIN(MainWindowTestRun)

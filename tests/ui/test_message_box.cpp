@@ -93,7 +93,8 @@ class MessageBoxTest : public QObject {
 
   void answers_data() {
     QTest::addColumn<int>("buttonSet");
-    QTest::addColumn<int>("press");  // a button index, or -1 Esc, -2 Enter
+    // a button index, or -1 Esc, -2 Enter, -3 the title bar's close box, -4 closed by the system
+    QTest::addColumn<int>("press");
     QTest::addColumn<XPResult>("expected");
     QTest::newRow("OK") << 0 << 0 << XPResult::Yes;
     QTest::newRow("OK box, Enter") << 0 << -2 << XPResult::Yes;
@@ -104,7 +105,11 @@ class MessageBoxTest : public QObject {
     QTest::newRow("Yes of three") << 2 << 0 << XPResult::Yes;
     QTest::newRow("No of three") << 2 << 1 << XPResult::No;
     QTest::newRow("Cancel") << 2 << 2 << XPResult::Cancel;
-    QTest::newRow("Yes/No/Cancel, Esc") << 2 << -1 << XPResult::Cancel;
+    // Closing the box without a button is no answer, not a Cancel.
+    QTest::newRow("Yes/No/Cancel, Esc") << 2 << -1 << XPResult::None;
+    QTest::newRow("Yes/No/Cancel, close box") << 2 << -3 << XPResult::None;
+    QTest::newRow("Yes/No/Cancel, closed") << 2 << -4 << XPResult::None;
+    QTest::newRow("Yes/No, close box") << 1 << -3 << XPResult::None;
   }
 
   void answers() {
@@ -114,6 +119,10 @@ class MessageBoxTest : public QObject {
     WhenShown([press](QWidget* dialog) {
       if (press >= 0)
         QTest::mouseClick(Buttons(dialog).at(press), Qt::LeftButton);
+      else if (press == -3)
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(dialog->width() - 13, 11));
+      else if (press == -4)
+        dialog->close();
       else
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
                         press == -1 ? Qt::Key_Escape : Qt::Key_Return);
@@ -197,7 +206,7 @@ class MessageBoxTest : public QObject {
 
     // Without hooks the dialog is back.
     WhenShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    QCOMPARE(XPBox("Quit?", kMessageTitle, kButtonsYesNoCancel, Qt::black, true), XPResult::Cancel);
+    QCOMPARE(XPBox("Quit?", kMessageTitle, kButtonsYesNoCancel, Qt::black, true), XPResult::None);
   }
 };
 

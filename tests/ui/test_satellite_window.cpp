@@ -13,6 +13,7 @@ class SatelliteWindowTest : public QObject {
  private slots:
   void docksAndFollowsTheMainWindow();
   void showsThePreviousPlayerOrTheChosenOne();
+  void shiftedWithoutAMoveEventItDocksAgainAtItsNextRepaint();
 };
 
 namespace {
@@ -97,6 +98,40 @@ void SatelliteWindowTest::showsThePreviousPlayerOrTheChosenOne() {
   f.window->ChooseLanguage(1);
   QCOMPARE(satellite->Sheet()->Label(kOnes)->Text(), QStringLiteral("Jedinice"));
   QCOMPARE(satellite->ViewItem(SatelliteWindow::kPreviousPlayerItem)->text(), QStringLiteral("Prethodni igrač"));
+}
+
+namespace {
+// Stands for a window manager that frames a window after it was placed: the window ends up
+// elsewhere, and no move event tells it so.
+class SwallowMoves : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Move; }
+};
+}  // namespace
+
+// Reopened after a close, the satellite may be shifted by its frame (about a title bar's height
+// up) without a move event; it must not stay there until the main window moves.
+void SatelliteWindowTest::shiftedWithoutAMoveEventItDocksAgainAtItsNextRepaint() {
+  WindowFixture f;
+  f.window->move(400, 120);
+  QTRY_COMPARE(f.window->frameGeometry().topLeft(), QPoint(400, 120));
+  f.parts().menus.showSatellite->trigger();
+  f.window->Satellite()->close();
+  QTRY_VERIFY(!f.window->Satellite());
+  f.parts().menus.showSatellite->trigger();
+  SatelliteWindow* satellite = f.window->Satellite();
+  QTRY_COMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
+
+  SwallowMoves frame;
+  satellite->installEventFilter(&frame);
+  satellite->move(ExpectedDock(*f.window) - QPoint(0, 20));
+  QCoreApplication::processEvents();
+  satellite->removeEventFilter(&frame);
+  QCOMPARE(satellite->frameGeometry().top(), f.window->frameGeometry().top() - 20);
+
+  satellite->update();
+  QTRY_COMPARE(satellite->frameGeometry().topLeft(), ExpectedDock(*f.window));
+  QCOMPARE(f.window->frameGeometry().topLeft(), QPoint(400, 120));
 }
 
 QTEST_MAIN(SatelliteWindowTest)

@@ -100,7 +100,20 @@ class StatisticsPanelTest : public QObject {
     QCOMPARE(RowTexts(panel.SummaryTable(), 1),
              (QStringList{"People", "1010", "1121", "5", "3", "880", "2", "1", "1", "1", "40%", "20%", "20%", "20%"}));
 
+    // No heading is cut ("975-1099(%)" is the widest); the number columns stay at least 70 wide.
+    auto headingsFit = [&] {
+      for (QTableWidget* table : {panel.Table(), panel.SummaryTable()})
+        for (int c = 0; c < table->columnCount(); ++c) {
+          const int needed = table->horizontalHeader()->sectionSizeHint(c);
+          if (table->columnWidth(c) < needed) return false;
+          if (c >= 2 && table->columnWidth(c) < 70) return false;
+        }
+      return true;
+    };
+    QVERIFY(headingsFit());
+
     panel.SetEnglish(false);
+    QVERIFY(headingsFit());
     QCOMPARE(panel.Caption()->text(), QStringLiteral("Statistika za 5 kockica, 3 bacanja"));
     QCOMPARE(panel.Table()->horizontalHeaderItem(0)->text(), QStringLiteral("Igrač"));
     QCOMPARE(panel.SummaryTable()->item(1, 0)->text(), QStringLiteral("Ljudi"));

@@ -1,0 +1,27 @@
+// The screenshot tour that makes the README pictures: every picture is written, and each window
+// shows what its picture's name says (the Croatian definition phase in Croatian).
+#include <QtTest>
+
+#include "ui/ScreenshotTour.h"
+
+using namespace zokdorv::ui;
+
+class ScreenshotTourTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void writesEveryPicture();
+};
+
+void ScreenshotTourTest::writesEveryPicture() {
+  QTemporaryDir out;
+  QVERIFY(RunScreenshotTour(out.path()));
+  for (const char* name : {"game-skin1.png", "game-skin2.png", "satellite.png", "help.png", "definition-croatian.png",
+                           "test-run.png", "statistics.png", "best-result.png", "network-lobby.png",
+                           "network-game.png"}) {
+    QImage picture(out.filePath(QLatin1String(name)));
+    QVERIFY2(!picture.isNull(), name);
+  }
+}
+
+QTEST_MAIN(ScreenshotTourTest)
+#include "test_screenshot_tour.moc"
