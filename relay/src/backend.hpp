@@ -57,6 +57,8 @@ class Backend {
   virtual int expire() = 0;
   virtual Counts counts() = 0;
   virtual bool healthy() { return true; }
+  // Starts delivering on_message for messages stored by other instances (set on_message first).
+  virtual void start_notifications() {}
   // Called (from any thread) after a message of (game, player) was stored.
   std::function<void(const std::string& game_id, int player)> on_message;
 };

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <algorithm>
 
 #ifndef ZOKDORV_RELAY_VERSION
 #define ZOKDORV_RELAY_VERSION "0"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  config.sweep_seconds = std::max(1, std::min(30, limits.idle_expiry_seconds / 2));
   raise_file_limit();
   // SIGTERM and SIGINT end the relay through the signal thread below; SIGPIPE is never wanted.
   std::signal(SIGPIPE, SIG_IGN);
@@ -200,6 +202,7 @@ int main(int argc, char** argv) {
 
   relay::Server server(config, *backend);
   backend->on_message = [&server](const std::string& game, int player) { server.wake(game, player); };
+  backend->start_notifications();
   int port = 0;
   try {
     port = server.bind();

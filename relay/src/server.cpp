@@ -462,7 +462,7 @@ struct Server::Impl {
   }
 
   void schedule_expiry() {
-    expiry_timer->expires_after(std::chrono::seconds(30));
+    expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
       int removed = shared.backend.expire();

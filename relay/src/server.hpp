@@ -25,6 +25,7 @@ struct Config {
   std::string http_version = "1.0";
   std::string closure_notice;  // "#" line of the directory file
   int expiry_year = 0;         // "{year}" on the relay line; 0 = none
+  int sweep_seconds = 30;      // how often idle games are looked for
 };
 
 struct Metrics {

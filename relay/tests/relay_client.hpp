@@ -29,6 +29,22 @@ class RelayProcess {
   std::string line_;
 };
 
+// A redis-server of its own on a free loopback port, without persistence, in dir.
+class RedisServer {
+ public:
+  explicit RedisServer(const std::string& dir);
+  ~RedisServer();
+  int port() const { return port_; }
+  std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A port that was free a moment ago.
+int free_port();
+
 // Runs a program to its end; returns its exit status and its standard output.
 int run_program(const std::vector<std::string>& args, std::string& out);
 

@@ -1,5 +1,6 @@
 // Real relay processes on 127.0.0.1, driven with the game's requests byte for byte.
 #include "relay_client.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <thread>
 
 using namespace relaytest;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A temporary folder per test, removed at the end.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/zokdorv-relay-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-std::vector<std::string> store_args(const TempDir& dir, std::vector<std::string> more = {}) {
-  std::vector<std::string> args = {"--store", dir.file("relay.sqlite"), "--log-level", "warn"};
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-double ms_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-}  // namespace
 
 TEST(RelayProcess, VersionAndHelp) {
   std::string out;
