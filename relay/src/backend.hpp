@@ -57,6 +57,10 @@ class Backend {
   virtual int expire() = 0;
   virtual Counts counts() = 0;
   virtual bool healthy() { return true; }
+  // Calls done (on any thread) once everything this backend accepted so far is as durable as
+  // the store makes it; durable is false when the store failed. Replies that acknowledge
+  // something wait for it.
+  virtual void after_durable(std::function<void(bool durable)> done) { done(true); }
   // Starts delivering on_message for messages stored by other instances (set on_message first).
   virtual void start_notifications() {}
   // Called (from any thread) after a message of (game, player) was stored.

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -13,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <condition_variable>
+#include <thread>
 
 namespace relay {
 
@@ -72,6 +76,9 @@ class SqliteStore {
     // NORMAL: a commit is in the operating system's hands before the reply leaves, so a killed
     // relay loses nothing; only a power cut may take the last commits with it.
     exec("PRAGMA synchronous=NORMAL");
+    // Checkpoints (which copy the log into the database and flush it to disk) run on a thread
+    // of their own, so that no request waits for a disk flush.
+    exec("PRAGMA wal_autocheckpoint=0");
     exec("CREATE TABLE IF NOT EXISTS games(id TEXT PRIMARY KEY, players INTEGER NOT NULL,"
          " public INTEGER NOT NULL, finished INTEGER NOT NULL DEFAULT 0)");
     exec("CREATE TABLE IF NOT EXISTS seats(game TEXT NOT NULL, player INTEGER NOT NULL,"
@@ -85,8 +92,16 @@ class SqliteStore {
     delete_game_ = std::make_unique<Statement>(db_, "DELETE FROM games WHERE id=?");
     delete_seats_ = std::make_unique<Statement>(db_, "DELETE FROM seats WHERE game=?");
     delete_messages_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?");
+    path_ = path;
+    checkpointer_ = std::thread([this] { checkpoint_loop(); });
   }
   ~SqliteStore() {
+    {
+      std::lock_guard lock(checkpoint_mutex_);
+      stopping_ = true;
+    }
+    checkpoint_wake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
     insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
     delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
     sqlite3_close(db_);
@@ -169,16 +184,40 @@ class SqliteStore {
     finish_game_->run();
   }
   void remove(const std::string& id) {
-    exec("BEGIN");
     delete_messages_->bind(1, id); delete_messages_->run();
     delete_seats_->bind(1, id); delete_seats_->run();
     delete_game_->bind(1, id); delete_game_->run();
-    exec("COMMIT");
   }
   void begin() { exec("BEGIN"); }
   void commit() { exec("COMMIT"); }
 
  private:
+  void checkpoint_loop() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      log_line(LogLevel::Error, "sqlite: the checkpoint thread cannot open the store");
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::unique_lock lock(checkpoint_mutex_);
+    while (!stopping_) {
+      checkpoint_wake_.wait_for(lock, std::chrono::seconds(1));
+      lock.unlock();
+      int log_frames = 0, done = 0;
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_frames, &done);
+      lock.lock();
+    }
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+
+  std::string path_;
+  std::thread checkpointer_;
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wake_;
+  bool stopping_ = false;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_,
       delete_game_, delete_seats_, delete_messages_;
@@ -192,8 +231,28 @@ class MemoryBackend final : public Backend {
       store_->load(games_);
       for (auto& [id, g] : games_)
         if (g.is_public && !g.finished && int(g.seats.size()) < g.players) open_[g.players].push_back(id);
+      writer_ = std::thread([this] { write_loop(); });
     }
   }
+
+  ~MemoryBackend() override {
+    {
+      std::lock_guard lock(queue_mutex_);
+      stopping_ = true;
+    }
+    queue_wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+  }
+
+  void after_durable(std::function<void(bool)> done) override {
+    if (!store_) {
+      done(true);
+      return;
+    }
+    enqueue(nullptr, std::move(done));
+  }
+
+  bool healthy() override { return store_ok_.load(); }
 
   SessionResult join_stranger(int players, const std::string& previous) override {
     std::lock_guard lock(mutex_);
@@ -256,7 +315,6 @@ class MemoryBackend final : public Backend {
 
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
-    PutResult r;
     {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
@@ -269,16 +327,20 @@ class MemoryBackend final : public Backend {
       if (seq <= have) return {PutResult::Repeated};
       if (seq != have + 1) return {PutResult::OutOfOrder};
       if (seq > limits_.max_messages) return {PutResult::TooMany};
-      if (store_) store_->add_message(id, player, seq, message);
       seat->messages.push_back(message);
-      if (is_quit_message(message) && !game.finished) {
-        game.finished = true;
-        if (store_) store_->finish(id);
-      }
-      r.kind = PutResult::Stored;
+      bool quit = is_quit_message(message) && !game.finished;
+      if (quit) game.finished = true;
+      // Written by the store's thread in the order of this lock; the acknowledgement waits for
+      // it (after_durable). Polls may see the message before: a relay that dies before the
+      // write leaves it unacknowledged, so the game posts the same message again.
+      if (store_)
+        enqueue([id, player, seq, message, quit](SqliteStore& st) {
+          st.add_message(id, player, seq, message);
+          if (quit) st.finish(id);
+        });
     }
     if (on_message) on_message(id, player);
-    return r;
+    return {PutResult::Stored};
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
@@ -304,7 +366,7 @@ class MemoryBackend final : public Backend {
     int removed = 0;
     for (auto it = games_.begin(); it != games_.end();) {
       if (now - it->second.last_active > std::chrono::seconds(limits_.idle_expiry_seconds)) {
-        if (store_) store_->remove(it->first);
+        if (store_) enqueue([id = it->first](SqliteStore& st) { st.remove(id); });
         it = games_.erase(it);
         ++removed;
       } else {
@@ -335,7 +397,7 @@ class MemoryBackend final : public Backend {
     g.players = players;
     g.is_public = is_public;
     g.last_active = now;
-    if (store_) store_->add_game(g);
+    if (store_) enqueue([g = g](SqliteStore& st) { st.add_game(g); });
     return &games_.emplace(id, std::move(g)).first->second;
   }
 
@@ -344,7 +406,7 @@ class MemoryBackend final : public Backend {
     seat.code = random_game_code();
     seat.last_seen = now;
     int player = int(game.seats.size()) + 1;
-    if (store_) store_->add_seat(game.id, player, seat.code);
+    if (store_) enqueue([id = game.id, player, code = seat.code](SqliteStore& st) { st.add_seat(id, player, code); });
     game.seats.push_back(seat);
     game.last_active = now;
     SessionResult r;
@@ -364,7 +426,65 @@ class MemoryBackend final : public Backend {
   }
 
   Limits limits_;
-  std::mutex mutex_;
+  using Op = std::function<void(SqliteStore&)>;
+  struct Queued {
+    Op op;
+    std::function<void(bool)> done;
+  };
+
+  // Called with mutex_ held (or before the writer runs), so the queue keeps the games' order.
+  void enqueue(Op op, std::function<void(bool)> done = nullptr) {
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_back({std::move(op), std::move(done)});
+    }
+    queue_wake_.notify_one();
+  }
+
+  // The store's thread: everything queued meanwhile goes into one transaction (group commit),
+  // then the replies waiting for it are released.
+  void write_loop() {
+    std::vector<Queued> batch;
+    while (true) {
+      {
+        std::unique_lock lock(queue_mutex_);
+        queue_wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty() && stopping_) return;
+        batch.swap(queue_);
+      }
+      bool ok = true;
+      auto t0 = Clock::now();
+      try {
+        store_->begin();
+        for (auto& q : batch)
+          if (q.op) q.op(*store_);
+        store_->commit();
+      } catch (const std::exception& e) {
+        ok = false;
+        log_line(LogLevel::Error, std::string("store: ") + e.what());
+        try {
+          store_->exec("ROLLBACK");
+        } catch (...) {
+        }
+      }
+      if (store_ok_.exchange(ok) != ok && ok) log_line(LogLevel::Warn, "store: writing again");
+      if (log_enabled(LogLevel::Debug)) {
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+        log_line(LogLevel::Debug, "store: " + std::to_string(batch.size()) + " change(s) in " + std::to_string(us) + " us");
+      }
+      for (auto& q : batch)
+        if (q.done) q.done(ok);
+      batch.clear();
+    }
+  }
+
+  std::mutex mutex_;  // the games in memory
+  std::mutex queue_mutex_;
+  std::condition_variable queue_wake_;
+  std::vector<Queued> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+  std::atomic<bool> store_ok_{true};
   std::unordered_map<std::string, Game> games_;
   std::map<int, std::deque<std::string>> open_;
   std::unique_ptr<SqliteStore> store_;

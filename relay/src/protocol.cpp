@@ -6,6 +6,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/asio/buffer.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace relay {
@@ -46,6 +47,7 @@ RequestReader::Status RequestReader::feed(std::string_view bytes) {
   request_.target = std::string(message.target());
   request_.version = message.version();
   request_.body = message.body();
+  trailing_ = std::min<std::size_t>(pending_.size(), 8);
   pending_.clear();
   return status_ = Status::Done;
 }

@@ -36,6 +36,8 @@ class RequestReader {
 
   Status feed(std::string_view bytes);
   const HttpRequest& request() const { return request_; }
+  // Bytes that arrived after the request (the game's spare CR LF pairs), up to 8.
+  std::size_t trailing() const { return trailing_; }
 
  private:
   struct Impl;
@@ -43,6 +45,7 @@ class RequestReader {
   std::string pending_;
   HttpRequest request_;
   Status status_ = Status::NeedMore;
+  std::size_t trailing_ = 0;
 };
 
 // What a request asks for.

@@ -6,6 +6,7 @@
 #include <utility>  // Boost 1.74 asio uses std::exchange without it under C++20
 #include <boost/asio.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -34,13 +35,12 @@ class WaitRegistry {
     auto it = waiting_.find(key);
     if (it == waiting_.end()) return;
     auto& list = it->second;
-    for (auto w = list.begin(); w != list.end(); ++w) {
-      auto sp = w->lock();
-      if (!sp || sp.get() == c) {
-        list.erase(w);
-        break;
-      }
-    }
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [c](const std::weak_ptr<Connection>& w) {
+                                auto sp = w.lock();
+                                return !sp || sp.get() == c;
+                              }),
+               list.end());
     if (list.empty()) waiting_.erase(it);
   }
   std::vector<std::weak_ptr<Connection>> take(const std::string& key) {
@@ -95,8 +95,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start() {
     started_ = std::chrono::steady_clock::now();
-    error_code ec;
-    socket_.set_option(tcp::no_delay(true), ec);
     arm_timer(shared_.config.request_timeout_ms, [](Connection& self) {
       if (self.state_ != State::Reading) return;
       self.shared_.metrics.request_timeouts++;
@@ -116,7 +114,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  enum class State { Reading, Waiting, Writing, Draining, Closed };
+  enum class State { Reading, Storing, Waiting, Writing, Draining, Closed };
 
   template <class F>
   void arm_timer(int ms, F f) {
@@ -275,7 +273,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lines.push_back(":sys14Por* Give your friends the GameID " + r.game_id + ".");
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
-    reply(frame_reply(lines, version_), "game " + r.game_id + " player " + std::to_string(r.player));
+    reply_when_durable(frame_reply(lines, version_), "game " + r.game_id + " player " + std::to_string(r.player));
+  }
+
+  // Replies that acknowledge something leave once the store has it.
+  void reply_when_durable(std::string response, std::string outcome) {
+    state_ = State::Storing;
+    arm_timer(10000, [](Connection& self) { self.close(); });
+    shared_.backend.after_durable([self = shared_from_this(), response = std::move(response),
+                                   outcome = std::move(outcome)](bool durable) mutable {
+      asio::post(self->socket_.get_executor(), [self, response = std::move(response), outcome = std::move(outcome), durable]() mutable {
+        if (self->state_ != State::Storing) return;
+        if (!durable) {
+          self->reply(frame_reply({}, self->version_, 503, "Service Unavailable"), "store failed");
+          return;
+        }
+        self->reply(std::move(response), outcome);
+      });
+    });
   }
 
   void put(const PutQuery& q) {
@@ -293,8 +308,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     PutResult r = shared_.backend.put(q.game_id, q.game_code, q.player, q.seq, sanitize_message(q.message));
     std::string ack = ":sys78put" + std::to_string(q.seq);
     switch (r.kind) {
-      case PutResult::Stored: m.messages_stored++; reply(frame_reply({ack}, version_), "stored"); return;
-      case PutResult::Repeated: m.messages_repeated++; reply(frame_reply({ack}, version_), "repeated"); return;
+      case PutResult::Stored: m.messages_stored++; reply_when_durable(frame_reply({ack}, version_), "stored"); return;
+      case PutResult::Repeated: m.messages_repeated++; reply_when_durable(frame_reply({ack}, version_), "repeated"); return;
       case PutResult::BadCode: m.refused_code++; reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code"); return;
       case PutResult::OutOfOrder: m.bad_requests++; reply(frame_reply({":sys15Por* Message out of order."}, version_), "out of order"); return;
       case PutResult::TooMany: m.refused_limit++; reply(frame_reply({":sys15Por* Too many messages in this game."}, version_), "too many messages"); return;
@@ -370,6 +385,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     arm_timer(10000, [](Connection& self) { self.close(); });
     asio::async_write(socket_, asio::buffer(response_), [self = shared_from_this()](error_code ec, std::size_t) {
       if (ec) {
+        self->close();
+        return;
+      }
+      // The game writes its request and the spare CR LF pair(s) in one piece: when they are
+      // all here, nothing more will come and the connection can close at once.
+      const auto& request = self->reader_.request();
+      std::size_t spare = request.method == "POST" ? 4 : 2;
+      if (self->state_ == State::Writing && self->reader_.trailing() >= spare) {
         self->close();
         return;
       }
