@@ -14,9 +14,12 @@
 #    turn, three rounds, and the median of each is compared. Goal: at least 70 % of nginx.
 # 2. 1000 games of three players at once through one relay (SQLite), every message delivered
 #    through a long poll: p50 and p99 delivery time (goal p99 under 50 ms) and the relay's
-#    peak resident memory (VmHWM; goal under 100 MB).
+#    peak resident memory (VmHWM; goal under 100 MB). Two paces: the next player posts 500 ms
+#    after the previous message reached both others (about the fastest a game goes, since
+#    each receiver re-polls 300 ms after a reply), and 2000 ms (people playing).
 # 3. The same with two relays sharing one redis-server (started here on a free port, no
-#    persistence); each game's three players are spread over both relays.
+#    persistence; the relays with their default threads for Redis); each game's three
+#    players are spread over both relays.
 # Every process started here is stopped at the end. Exit status 1 when a step failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,6 +38,7 @@ CONCURRENCY = 32
 ROUNDS = 3
 GAMES = 1000
 GAME_SECONDS = 20
+PACES = (500, 2000)  # ms from a message's arrival at both others to the next player's message
 for program in (RELAY, LOAD, NGINX, REDIS):
     if not os.access(program, os.X_OK):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh) and run scripts/setup.sh")
@@ -61,7 +65,7 @@ def wait_port(port, proc, what):
     sys.exit(f"{what} did not open port {port}")
 
 def start_relay(args, name):
-    proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn", "--threads", str(THREADS),
+    proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn",
                              "--max-messages", "32767", "--max-games", "100000"] + args,
                             stdout=subprocess.PIPE, stderr=open(os.path.join(work, name + ".log"), "w"),
                             cwd=work, text=True)
@@ -125,7 +129,7 @@ http {{
     running.append(nginx)
     wait_port(nginx_port, nginx, "nginx")
 
-    relay, relay_port = start_relay(["--store", os.path.join(work, "rps.sqlite")], "rps")
+    relay, relay_port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, "rps.sqlite")], "rps")
     results = {"nginx": [], "get": [], "put": []}
     lat = {"nginx": [], "get": [], "put": []}
     for r in range(ROUNDS):
@@ -144,13 +148,15 @@ http {{
     stop(nginx)
     med = {k: statistics.median(v) for k, v in results.items()}
 
-    # 1000 games of three through one relay on SQLite.
-    relay, port = start_relay(["--store", os.path.join(work, "games.sqlite")], "games")
-    print(f"  {GAMES} games of three, one relay (SQLite), {GAME_SECONDS} s ...")
-    g1 = load(["games", "--ports", port, "--games", GAMES, "--seconds", GAME_SECONDS])
-    g1_mem = memory_kb(relay) / 1024
-    stop(relay)
-    print(f"  -> {g1}")
+    # 1000 games of three through one relay on SQLite, at each pace.
+    game_results = []  # (label, pace, result, peak MB of the relay(s))
+    for pace in PACES:
+        relay, port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, f"games-{pace}.sqlite")], f"games-{pace}")
+        print(f"  {GAMES} games of three, one relay (SQLite), next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
+        g = load(["games", "--ports", port, "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
+        game_results.append(("one relay (SQLite)", pace, g, memory_kb(relay) / 1024))
+        stop(relay)
+        print(f"  -> {g}")
 
     # The same with two relays on one Redis.
     redis_port = free_port()
@@ -160,31 +166,35 @@ http {{
     running.append(redis)
     wait_port(redis_port, redis, "redis-server")
     url = f"redis://127.0.0.1:{redis_port}"
-    ra, pa = start_relay(["--redis", url], "redis-a")
-    rb, pb = start_relay(["--redis", url], "redis-b")
-    print(f"  {GAMES} games of three, two relays on one Redis, {GAME_SECONDS} s ...")
-    g2 = load(["games", "--ports", f"{pa},{pb}", "--games", GAMES, "--seconds", GAME_SECONDS])
-    g2_mem = (memory_kb(ra) / 1024, memory_kb(rb) / 1024)
+    for pace in PACES:
+        subprocess.run([shutil.which("redis-cli") or "redis-cli", "-p", str(redis_port), "FLUSHALL"], capture_output=True)
+        ra, pa = start_relay(["--redis", url], f"redis-a-{pace}")
+        rb, pb = start_relay(["--redis", url], f"redis-b-{pace}")
+        print(f"  {GAMES} games of three, two relays on one Redis, next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
+        g = load(["games", "--ports", f"{pa},{pb}", "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
+        game_results.append(("two relays on Redis", pace, g, max(memory_kb(ra), memory_kb(rb)) / 1024))
+        stop(ra)
+        stop(rb)
+        print(f"  -> {g}")
     with open(f"/proc/{redis.pid}/status") as f:
         redis_mem = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:")) / 1024
-    print(f"  -> {g2}")
 
     def verdict(ok):
         return "met" if ok else "NOT met"
     print()
-    print("figure                                         measured          goal        verdict")
+    print(f"{'figure':60s} {'measured':>11s}   {'goal':10s} verdict")
     for name, label in (("put", "put_move"), ("get", "get_move")):
         pct = 100 * med[name] / med["nginx"] if med["nginx"] else 0
-        print(f"{label + ' requests/s (new connection each)':46s} {med[name]:7.0f} = {pct:3.0f} %   >= 70 % of nginx  {verdict(pct >= 70)}")
-    print(f"{'nginx small static file requests/s':46s} {med['nginx']:7.0f}")
-    for label, g, mem in (("1000 games, one relay (SQLite)", g1, g1_mem),
-                          ("1000 games, two relays on Redis", g2, max(g2_mem))):
+        print(f"{label + ' requests/s, new connection each (median of 3)':60s} {med[name]:8.0f}/s   {'>= 70 % of nginx':10s} {pct:.0f} % of nginx: {verdict(pct >= 70)}")
+    print(f"{'nginx, small static file, same pattern (median of 3)':60s} {med['nginx']:8.0f}/s")
+    for label, pace, g, mem in game_results:
+        head = f"1000 games, {label}, {pace} ms pace"
         p50, p99 = float(g.get("p50_ms", 0)), float(g.get("p99_ms", 0))
-        print(f"{label + ': delivery p50':46s} {p50:7.2f} ms")
-        print(f"{label + ': delivery p99':46s} {p99:7.2f} ms      < 50 ms           {verdict(p99 < 50 and int(g.get('messages', 0)) > 0)}")
-        print(f"{label + ': relay peak memory':46s} {mem:7.1f} MB      < 100 MB          {verdict(mem < 100)}")
-        print(f"{label + ': messages delivered':46s} {g.get('messages')}  (polls {g.get('polls')}, failed {g.get('failed')})")
-    print(f"{'Redis: the two relays peak memory':46s} {g2_mem[0]:.1f} MB and {g2_mem[1]:.1f} MB; redis-server {redis_mem:.1f} MB")
+        print(f"{head + ': delivery p50':60s} {p50:8.2f} ms")
+        print(f"{head + ': delivery p99':60s} {p99:8.2f} ms   < 50 ms    {verdict(p99 < 50 and int(g.get('messages', 0)) > 0)}")
+        print(f"{head + ': relay peak memory':60s} {mem:8.1f} MB   < 100 MB   {verdict(mem < 100)}")
+        print(f"{head + ': messages delivered':60s} {g.get('messages')} (polls {g.get('polls')}, failed {g.get('failed')})")
+    print(f"{'redis-server peak memory':60s} {redis_mem:8.1f} MB")
     print(f"machine load average at the end: {os.getloadavg()[0]:.1f} (other work on the machine shares its processors)")
 finally:
     for proc in reversed(running):

@@ -35,7 +35,8 @@ Options:
                          the current folder)
   --redis URL            keep the games in Redis instead (redis://host:port[/db]), so that
                          several relays can serve the same players
-  --threads N            event-loop threads (default: one per processor)
+  --threads N            event-loop threads (default: one per processor; four per
+                         processor with --redis)
   --hold-ms MS           longest wait of a poll for a message (default 2500)
   --poll-step N          watchdog period sent to the game, in half-seconds, 3 to 9 (default 9)
   --max-games N          games held at once (default 10000)
@@ -200,6 +201,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // With Redis every request waits for a Redis round trip on its event loop: more loops than
+  // processors keep the others going meanwhile.
+  if (config.threads == 0 && !redis.empty())
+    config.threads = 4 * int(std::max(1u, std::thread::hardware_concurrency()));
   relay::Server server(config, *backend);
   backend->on_message = [&server](const std::string& game, int player) { server.wake(game, player); };
   backend->start_notifications();

@@ -109,7 +109,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       if (self->state_ != State::Waiting) return;
       self->shared_.metrics.polls_woken++;
-      self->poll(false);
+      // Registered again before looking, as at the start.
+      self->shared_.waits.add(self->key_, self);
+      self->poll();
     });
   }
 
@@ -316,8 +318,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
       case PutResult::Invalid: break;
     }
-    m.bad_requests++;
-    reply(frame_reply({":sys15Por* Bad message request."}, version_), "bad put");
+    // The store is away (Redis): the game posts again 300 ms after a status other than 200.
+    reply(frame_reply({}, version_, 503, "Service Unavailable"), "store unavailable");
   }
 
   void start_poll() {
@@ -338,7 +340,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       self.stop_waiting();
       self.reply(frame_reply({}, self.version_), "empty");
     });
-    poll(true);
+    poll();
   }
 
   void stop_waiting() {
@@ -346,20 +348,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     shared_.metrics.polls_waiting--;
   }
 
-  void poll(bool first) {
+  void poll() {
     auto& m = shared_.metrics;
     GetResult r = shared_.backend.get(get_.game_id, get_.game_code, get_.me, get_.from, get_.seq);
-    if (r.kind == GetResult::BadCode || r.kind == GetResult::Invalid) {
+    if (r.kind == GetResult::Invalid) {
+      // The store is away (Redis): the game asks again 300 ms after a status other than 200.
+      stop_waiting();
+      reply(frame_reply({}, version_, 503, "Service Unavailable"), "store unavailable");
+      return;
+    }
+    if (r.kind == GetResult::BadCode) {
       stop_waiting();
       m.refused_code++;
       reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code");
       return;
     }
-    if (r.kind == GetResult::Nothing) {
-      // Woken for a message we do not need (another poll's number): wait on.
-      if (!first) shared_.waits.add(key_, shared_from_this());
-      return;
-    }
+    if (r.kind == GetResult::Nothing) return;  // wait on
     stop_waiting();
     m.polls_answered++;
     m.messages_delivered += r.messages.size();

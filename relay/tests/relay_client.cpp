@@ -132,10 +132,13 @@ RedisServer::RedisServer(const std::string& dir) {
   if (pid_ < 0) throw std::runtime_error("redis-server did not start");
 }
 
-RedisServer::~RedisServer() {
+RedisServer::~RedisServer() { kill(); }
+
+void RedisServer::kill() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 }
 

@@ -35,6 +35,7 @@ class RedisServer {
   explicit RedisServer(const std::string& dir);
   ~RedisServer();
   int port() const { return port_; }
+  void kill();  // SIGKILL now
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
 
  private:

@@ -108,3 +108,23 @@ TEST(RelayRedis, AnInstanceKilledMidGameLosesNothing) {
   EXPECT_TRUE(c2.put(a, 11, "m11").has(":sys78put11"));
   EXPECT_TRUE(c2.get(b, 3, 1).lines.empty());  // a player the game does not have
 }
+
+TEST(RelayRedis, WhileRedisIsAwayPostsAndPollsAreRetriedNotEnded) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess relay(redis_args(redis, {"--hold-ms", "300", "--log-level", "off"}));
+  Client c(relay.port());
+  Seat a = c.session("?action=create_for_friend&nump=2");
+  Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  ASSERT_TRUE(c.put(a, 1, "m1").has(":sys78put1"));
+  redis.kill();
+  // A status other than 200 makes the game try again 300 ms later; :sys15Por would end its play.
+  Reply put = c.put(a, 2, "m2");
+  EXPECT_NE(put.status_line.find("503"), std::string::npos) << put.raw;
+  EXPECT_FALSE(put.has(":sys15Por"));
+  Reply get = c.get(b, 1, 1);
+  EXPECT_NE(get.status_line.find("503"), std::string::npos) << get.raw;
+  EXPECT_FALSE(get.has(":sys15Por"));
+  std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n");
+  EXPECT_NE(health.find("503"), std::string::npos);
+}
