@@ -13,7 +13,8 @@
 // poll per other player, as the game's polling sockets do, and renews it the moment it is
 // answered; the players post in turn, the next one T ms after the previous message reached
 // both others. Delivery time is from the start of the post's connection to the end of the
-// poll reply that carries the message. Prints the percentiles after a 2 s warm-up.
+// poll reply that carries the message. The games start spread over the first 2.5 s; the
+// percentiles count the messages posted after a 4 s warm-up.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -341,7 +342,7 @@ int run_games(const Args& a) {
   int games_count = std::stoi(a.get("games", "1000"));
   double seconds = std::stod(a.get("seconds", "20"));
   double think = std::stod(a.get("think-ms", "500"));
-  double warmup = 2000;
+  double warmup = 4000;  // the games start within the first 2.5 s
 
   std::vector<Game> games(static_cast<std::size_t>(games_count));
   std::vector<Player> players(static_cast<std::size_t>(games_count) * 3);
@@ -428,16 +429,19 @@ int run_games(const Args& a) {
     };
     loop.start(p.seat.port, game_get(q), acked);
   };
-  for (auto& p : players)
-    for (int from = 1; from <= 3; ++from)
-      if (from != p.seat.player) {
-        p.next[from] = 1;
-        poll(p, from);
-      }
-  std::uniform_real_distribution<double> phase(0, think);
+  // The games start at moments spread over the first 2.5 s, as games do that players start
+  // one by one: each game's polls, then its first message within one pace.
+  std::uniform_real_distribution<double> start_at(0, 2500), phase(0, think);
   for (auto& g : games) {
+    double at = t0 + start_at(random);
+    for (Player* p : g.players)
+      for (int from = 1; from <= 3; ++from)
+        if (from != p->seat.player) {
+          p->next[from] = 1;
+          loop.at(at, [&poll, p, from] { poll(*p, from); });
+        }
     Player& first = *g.players[0];
-    loop.at(t0 + phase(random), [&post, &first] { post(first); });
+    loop.at(at + phase(random), [&post, &first] { post(first); });
   }
   loop.run(end + 4000);
   std::vector<double> copy = delivery;

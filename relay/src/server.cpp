@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -334,7 +335,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     shared_.waits.add(key_, shared_from_this());
     state_ = State::Waiting;
     m.polls_waiting++;
-    arm_timer(shared_.config.hold_ms, [](Connection& self) {
+    // The hold ends somewhere in its last fifth, so that polls that started together (a
+    // relay's restart, a burst of replies) do not all come back together.
+    thread_local std::minstd_rand jitter{std::random_device{}()};
+    int hold = shared_.config.hold_ms;
+    hold -= hold > 5 ? int(jitter() % unsigned(hold / 5 + 1)) : 0;
+    arm_timer(hold, [](Connection& self) {
       if (self.state_ != State::Waiting) return;
       self.shared_.metrics.polls_empty++;
       self.stop_waiting();

@@ -216,7 +216,7 @@ TEST(RelayProcess, AnUnansweredPollEndsEmptyAfterTheHoldTime) {
   ASSERT_TRUE(r.ok) << r.raw;
   EXPECT_TRUE(r.lines.empty());
   EXPECT_NE(r.status_line.find("200 OK"), std::string::npos);
-  EXPECT_GE(waited, 380);
+  EXPECT_GE(waited, 300);  // the hold ends in its last fifth
   EXPECT_LT(waited, 1500);
 }
 
