@@ -1,4 +1,4 @@
-// zokdorv-relay: the Game Server relay of Zok Dorv (Parts 6.1 and 6.2 of the specification).
+// zokdorv-relay: the Game Server relay of Zok Dorv: the directory file, sessions, posts and polls.
 #include "backend.hpp"
 #include "log.hpp"
 #include "server.hpp"

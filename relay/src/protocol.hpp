@@ -92,7 +92,7 @@ int parse_int(std::string_view text, int min, int max);
 // (":sys15Por" would end the receiver's play), by dropping their colon.
 std::string sanitize_message(std::string_view message);
 
-// One reply in the frame of Part 6.1: status line and headers, "DRVGS5P", each line followed
+// One reply in the game's frame: status line and headers, "DRVGS5P", each line followed
 // by "@" LF, "|" as the very last character. Lines must hold no "|" and no LF.
 std::string frame_reply(const std::vector<std::string>& lines, unsigned version = 10,
                         int status = 200, std::string_view reason = "OK");

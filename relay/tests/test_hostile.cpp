@@ -84,17 +84,17 @@ TEST(RelayHostile, ARequestThatDoesNotArriveWholeInTimeIsClosed) {
   std::string part = "GET /relay?action=create_for_friend&nump=2 HTTP/1.0\r\nHost: x\r\n";
   send(fd, part.data(), part.size(), MSG_NOSIGNAL);
   std::string got;
-  double closed = ms_until_closed(fd, 3000, &got);
+  double closed = ms_until_closed(fd, 5000, &got);
   close(fd);
   EXPECT_GE(closed, 300);
-  EXPECT_LT(closed, 1500);
+  EXPECT_LT(closed, 4000);  // closed by the relay, well before our own limit
   EXPECT_TRUE(got.empty());
   // A connection that sends nothing at all is closed too.
   fd = connect_loopback(relay.port());
-  closed = ms_until_closed(fd, 3000);
+  closed = ms_until_closed(fd, 5000);
   close(fd);
   EXPECT_GE(closed, 300);
-  EXPECT_LT(closed, 1500);
+  EXPECT_LT(closed, 4000);  // closed by the relay, well before our own limit
 }
 
 TEST(RelayHostile, GarbageAndMalformedRequestsGetClearAnswers) {

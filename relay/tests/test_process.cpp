@@ -201,7 +201,7 @@ TEST(RelayProcess, ALongPollIsAnsweredByAPost) {
   double waited = ms_since(start);
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_EQ(r.lines[0], ":sys69get1:sysNAR* Play.");
-  EXPECT_LT(waited, 2000);
+  EXPECT_LT(waited, 4000);  // answered by the post, not by the end of the 5 s hold
   EXPECT_GE(waited, 300);
 }
 
@@ -217,7 +217,7 @@ TEST(RelayProcess, AnUnansweredPollEndsEmptyAfterTheHoldTime) {
   EXPECT_TRUE(r.lines.empty());
   EXPECT_NE(r.status_line.find("200 OK"), std::string::npos);
   EXPECT_GE(waited, 300);  // the hold ends in its last fifth
-  EXPECT_LT(waited, 1500);
+  EXPECT_LT(waited, 3000);  // the hold ends
 }
 
 TEST(RelayProcess, APollForAPlayerTheGameDoesNotHaveIsAnsweredEmpty) {

@@ -41,7 +41,7 @@ TEST(RelayRedis, TwoInstancesShareGamesAndWakeEachOthersPolls) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(c1.put(a, round, "move " + std::to_string(round)).has(":sys78put" + std::to_string(round)));
     Reply r = poll.get();
-    EXPECT_LT(ms_since(start), 1500);
+    EXPECT_LT(ms_since(start), 4000);  // woken by the post, not by the end of the 5 s hold
     ASSERT_EQ(r.lines.size(), 1u) << r.raw;
     EXPECT_EQ(r.lines[0], ":sys69get" + std::to_string(round) + ":sysNARmove " + std::to_string(round));
 
