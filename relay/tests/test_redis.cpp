@@ -101,7 +101,11 @@ TEST(RelayRedis, AnInstanceKilledMidGameLosesNothing) {
   Client c1(one->port()), c2(two.port());
   Seat a = c1.session("?action=create_for_friend&nump=2");
   Seat b = c1.session("?action=join_with_friend&game_id=" + a.game_id);
-  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(c1.put(a, n, "m" + std::to_string(n)).has(":sys78put"));
+  for (int n = 1; n <= 10; ++n) {
+    std::string message = "m";
+    message += std::to_string(n);
+    ASSERT_TRUE(c1.put(a, n, message).has(":sys78put"));
+  }
   one->kill_hard();
   Reply r = c2.get(b, 1, 1);
   EXPECT_EQ(r.lines.size(), 10u);
