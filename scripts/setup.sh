@@ -9,7 +9,14 @@ packages=(
   qt6-qpa-plugins libxkbcommon-x11-0 fonts-dejavu-core
   xvfb xauth  # to run the game on a machine without a display: xvfb-run -a
   miniupnpd nftables iproute2  # a real UPnP router for the port-mapping tests, in namespaces only
+  # The relay (relay/): Asio and Beast, SQLite, hiredis; redis-server for its tests (started
+  # by the tests on loopback ports, never as a service of its own).
+  libboost-dev libboost-system-dev libsqlite3-dev libhiredis-dev redis-server
 )
+# The relay's benchmark compares it with nginx; only people who run it ask for it.
+if [[ "${ZOKDORV_WITH_BENCH:-0}" == 1 ]]; then
+  packages+=(nginx)
+fi
 # Fuzzing needs clang's libFuzzer runtime; only CI and people who fuzz ask for it.
 if [[ "${ZOKDORV_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
