@@ -1,9 +1,12 @@
 // Transport: relay sockets, request timers, watchdog, outgoing ring and reply handling.
 #include "gameserver/Transport.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <chrono>
 
 #include "config/TextFile.h"
 
@@ -30,6 +33,24 @@ Transport::Transport(TransportClient& client, QObject* parent) : QObject(parent)
   watchdog_.setInterval(pollStep_ * 500);
   connect(&watchdog_, &QTimer::timeout, this, &Transport::WatchdogTick);
   idle_.fill(true);
+  const QString timingFolder = qEnvironmentVariable("ZOKDORV_RELAY_TIMING");
+  if (!timingFolder.isEmpty()) {
+    timing_ = std::make_unique<QFile>(timingFolder + QStringLiteral("/timing-%1.log").arg(QCoreApplication::applicationPid()));
+    if (!timing_->open(QIODevice::WriteOnly | QIODevice::Truncate)) timing_.reset();
+  }
+}
+
+void Transport::Timing(const char* what, int player, int sequence) {
+  if (!timing_) return;
+  timing_->write(QStringLiteral("%1 %2 %3 %4\n")
+                     .arg(QLatin1String(what))
+                     .arg(player)
+                     .arg(sequence)
+                     .arg(static_cast<qint64>(std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count()))
+                     .toLatin1());
+  timing_->flush();
 }
 
 Transport::~Transport() {
@@ -48,6 +69,7 @@ void Transport::QueueMessage(const QString& text) {
   if (queuedSeq_ + 1 >= kSequenceLimit || queuedSeq_ - postedSeq_ >= kRingSize) return;
   ++queuedSeq_;
   ring_[queuedSeq_ % kRingSize] = PrepareOutgoing(Bytes(text));
+  Timing("queued", MyPlayerNumber, queuedSeq_);
   if (QuitPending)
     RequestTimerTick(0);
   else if (!timers_[0]->isActive())
@@ -119,6 +141,7 @@ void Transport::ArmSocket(int i) {
 void Transport::SendRelayRequest(const std::string& query, int i) {
   if (!client_.PlayOn() || relay_.Host.empty()) return;
   ++requestsSent_;
+  Timing("request", i, 0);
   sockets_[i]->SendData(QByteArray::fromStdString(RelayRequest(relay_, query)));
 }
 
@@ -156,6 +179,7 @@ void Transport::BeginPolling() {
 void Transport::PostQuit(const QString& name, bool closing) {
   idle_[0] = true;
   QueueMessage(name + QStringLiteral(":quit|"));
+  const int quitSeq = queuedSeq_;
   QElapsedTimer clock;
   clock.start();
   if (closing) {
@@ -165,7 +189,8 @@ void Transport::PostQuit(const QString& name, bool closing) {
     }
   }
   clock.restart();
-  while (!idle_[0] && QuitPending && clock.elapsed() < kQuitAnswerMs) {
+  // Messages still waiting go first: the wait lasts until the quit itself is acknowledged.
+  while ((!idle_[0] || postedSeq_ < quitSeq) && QuitPending && SessionEstablished && clock.elapsed() < kQuitAnswerMs) {
     Pump();
     QThread::msleep(1);
   }
@@ -291,6 +316,7 @@ void Transport::HandleTransportKeys(int i, const ReplyLine& keys) {
   }
   if (keys.MessageNumber && i >= 1 && *keys.MessageNumber == receivedSeq_[i] + 1) {
     receivedSeq_[i] = *keys.MessageNumber;
+    Timing("delivered", i, *keys.MessageNumber);
     client_.Deliver(i, keys.Message + "|");
   }
   if (keys.PollStep) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "gameserver/RelayProtocol.h"
@@ -128,6 +130,10 @@ class Transport : public QObject {
   int pollStep_ = 3;
   int pollStepMax_ = 3;
   int requestsSent_ = 0;
+  // ZOKDORV_RELAY_TIMING=FOLDER: one line per queued and per delivered message and per request,
+  // with the wall clock in microseconds, for the benchmark.
+  void Timing(const char* what, int player, int sequence);
+  std::unique_ptr<QFile> timing_;
   // Bumped by every Reset: a handler that ran the event loop can tell that the play it was
   // working for has ended.
   quint64 play_ = 0;

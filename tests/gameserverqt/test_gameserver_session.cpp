@@ -37,6 +37,13 @@ struct Request {
   }
   QString value(const char* key) const { return query().queryItemValue(QLatin1String(key), QUrl::FullyEncoded); }
   bool is(const char* key) const { return query().hasQueryItem(QLatin1String(key)); }
+  // The value exactly as it was sent, percent signs and all.
+  QByteArray rawValue(const char* key) const {
+    const QByteArray text = method == "POST" ? body : target.mid(target.indexOf('?') + 1);
+    for (const QByteArray& pair : text.split('&'))
+      if (pair.startsWith(QByteArray(key) + '=')) return pair.mid(qstrlen(key) + 1);
+    return {};
+  }
 };
 
 // One request per connection; an answer of nullopt leaves the connection open and silent.
@@ -130,7 +137,7 @@ struct Machine {
     QObject::connect(&direct, &DirectSession::chatLine, &direct, [this](const QString& line) { chat << line; });
   }
   GameState& state() { return game.State(); }
-  bool established() const { return gs.Relay().SessionEstablished; }
+  bool established() { return gs.Relay().SessionEstablished; }
 
   QuietView view;
   SeededDiceSource dice{7};
@@ -315,10 +322,10 @@ void GameServerSessionTest::longAndCroatianMessagesArePostedCutAndEncoded() {
   m.gs.SendChatLine(QStringLiteral("Č-. x9"));
   QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 4; }, kWait));
   const QList<Request> posts = relay.Where("put_move");
-  QCOMPARE(posts.last().value("comnd"), QStringLiteral("Ana%3A%C8%2D%2E%20x9"));
+  QCOMPARE(posts.last().rawValue("comnd"), QByteArray("Ana%3A%C8%2D%2E%20x9"));
   QByteArray cut;
   for (const Request& r : posts)
-    if (r.value("put_move") == QLatin1String("1_3")) cut = r.value("comnd").toLatin1();
+    if (r.value("put_move") == QLatin1String("1_3")) cut = r.rawValue("comnd");
   QCOMPARE(cut, QByteArray("Ana%3A") + QByteArray(146, 'w'));
 }
 
