@@ -11,7 +11,7 @@ if [[ ! -f build-fuzz/build.ninja ]]; then
 fi
 cmake --build build-fuzz -- -j"$(nproc)"
 mkdir -p build-fuzz/crashes
-for target in fuzz_configuration fuzz_statistics fuzz_best_results fuzz_messages fuzz_interpreter fuzz_upnp_replies fuzz_relay_request; do
+for target in fuzz_configuration fuzz_statistics fuzz_best_results fuzz_messages fuzz_interpreter fuzz_upnp_replies fuzz_relay_request fuzz_relay_replies; do
   corpus="build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target (${seconds}s)"

@@ -17,7 +17,7 @@ using Role = GameStartPlan::Role;
 
 enum class Option {
   Server, Connect, Name, Variant, RowsOff, ColumnsOff, Computer, StartWhen, Upnp, NoUpnp, QuitAtGameOver,
-  Trace, Screenshots, TimeTestRun, Help, Version, Count
+  Trace, Screenshots, TimeTestRun, GameServerPlay, GameServer, Players, Help, Version, Count
 };
 
 struct OptionEntry {
@@ -44,6 +44,10 @@ constexpr OptionEntry kOptions[] = {
     {Option::Trace, "--trace", "FILE", false, "write one line per game event to FILE"},
     {Option::Screenshots, "--screenshots", "FOLDER", false, "play a short scripted game, save pictures in FOLDER"},
     {Option::TimeTestRun, "--time-test-run", "N", false, "play N games of the test mode, report speed and memory"},
+    {Option::GameServerPlay, "--game-server-play", "HOW", false,
+     "play through the Game Server: auto, create, or join=GAMEID"},
+    {Option::GameServer, "--game-server", "HOST[:PORT]", false, "where the Game Server's directory file is"},
+    {Option::Players, "--players", "N", false, "the number of players, 1 to 5"},
     {Option::Help, "--help", nullptr, false, "this text (also -h)"},
     {Option::Version, "--version", nullptr, false, "the version"},
 };
@@ -73,9 +77,10 @@ QString HelpText() {
   qsizetype width = 0;
   for (const OptionEntry& entry : kOptions) width = std::max(width, Synopsis(entry).size());
   QString text = QStringLiteral(
-      "Usage: zokdorv [--server[=PORT] | --connect HOST:PORT] [--name NAME] [options]\n"
+      "Usage: zokdorv [--server[=PORT] | --connect HOST:PORT | --game-server-play HOW] [--name NAME] [options]\n"
       "\n"
-      "Opens the game window; with --server or --connect, a game over the network.\n"
+      "Opens the game window; with --server or --connect, a game over the network; with\n"
+      "--game-server-play, a game through the Game Server relay.\n"
       "\n");
   for (const OptionEntry& entry : kOptions)
     text += QStringLiteral("  %1  %2\n").arg(Synopsis(entry), -static_cast<int>(width)).arg(QLatin1String(entry.help));
@@ -191,6 +196,36 @@ QString Apply(const OptionEntry& entry, const std::optional<QString>& value, Gam
       plan.timeTestRunGames = *games;
       return {};
     }
+    case Option::GameServerPlay: {
+      using Play = GameStartPlan::GameServerPlay;
+      if (v == QLatin1String("auto")) {
+        plan.gameServerPlay = Play::Automatic;
+      } else if (v == QLatin1String("create")) {
+        plan.gameServerPlay = Play::Create;
+      } else if (v.startsWith(QLatin1String("join="))) {
+        plan.gameServerPlay = Play::Join;
+        plan.gameId = v.mid(5);
+      } else {
+        return QStringLiteral("--game-server-play needs auto, create or join=GAMEID, not '%1'").arg(v);
+      }
+      return {};
+    }
+    case Option::GameServer: {
+      const QString host = v.trimmed();
+      const qsizetype colon = host.lastIndexOf(u':');
+      const QString name = colon < 0 ? host : host.left(colon);
+      if (name.isEmpty() || name.contains(u' ') || name.contains(u'/') ||
+          (colon >= 0 && !WholeNumber(host.mid(colon + 1), 1, 65535)))
+        return QStringLiteral("--game-server needs HOST or HOST:PORT with a port from 1 to 65535, not '%1'").arg(v);
+      plan.gameServerHost = host;
+      return {};
+    }
+    case Option::Players: {
+      const std::optional<int> players = WholeNumber(v, 1, 5);
+      if (!players) return QStringLiteral("--players needs a number from 1 to 5, not '%1'").arg(v);
+      plan.players = *players;
+      return {};
+    }
     case Option::Help:
     case Option::Version:
     case Option::Count:
@@ -206,16 +241,23 @@ bool Has(const Seen& seen, Option option) { return seen.test(static_cast<std::si
 // Options that are each fine alone but make no sense together; empty when all is well.
 QString CheckCombination(const Seen& seen) {
   const bool server = Has(seen, Option::Server), client = Has(seen, Option::Connect);
-  const QString role = server ? QStringLiteral("--server") : QStringLiteral("--connect");
+  const bool gameServer = Has(seen, Option::GameServerPlay);
+  const QString role = server ? QStringLiteral("--server") : client ? QStringLiteral("--connect")
+                                                                   : QStringLiteral("--game-server-play");
   if (server && client) return QStringLiteral("--server and --connect cannot be used together");
-  if (Has(seen, Option::StartWhen) && !server) return QStringLiteral("--start-when works only with --server");
+  if (gameServer && (server || client))
+    return QStringLiteral("--game-server-play cannot be used with %1").arg(server ? QStringLiteral("--server")
+                                                                                  : QStringLiteral("--connect"));
+  if (Has(seen, Option::StartWhen) && !server && !gameServer)
+    return QStringLiteral("--start-when works only with --server or --game-server-play");
   if (Has(seen, Option::Upnp) && Has(seen, Option::NoUpnp))
     return QStringLiteral("--upnp and --no-upnp cannot be used together");
   // Only a server asks the router for its port.
   for (Option upnp : {Option::Upnp, Option::NoUpnp})
     if (Has(seen, upnp) && !server) return QStringLiteral("%1 works only with --server").arg(NameOf(upnp));
-  if (Has(seen, Option::Computer) && !server && !client)
-    return QStringLiteral("--computer works only with --server or --connect");
+  if (Has(seen, Option::Computer) && !server && !client && !gameServer)
+    return QStringLiteral("--computer works only with --server, --connect or --game-server-play");
+  if (client && Has(seen, Option::Players)) return QStringLiteral("--players is the server's choice and cannot be used with --connect");
   // A client plays the table the server sends.
   for (Option table : {Option::Variant, Option::RowsOff, Option::ColumnsOff})
     if (client && Has(seen, table))
@@ -225,7 +267,7 @@ QString CheckCombination(const Seen& seen) {
   if (Has(seen, Option::Screenshots) && Has(seen, Option::TimeTestRun))
     return QStringLiteral("--screenshots and --time-test-run cannot be used together");
   for (Option run : {Option::Screenshots, Option::TimeTestRun})
-    if (Has(seen, run) && (server || client))
+    if (Has(seen, run) && (server || client || gameServer))
       return QStringLiteral("%1 cannot be used with %2").arg(NameOf(run), role);
   return {};
 }

@@ -25,6 +25,11 @@ struct GameStartPlan {
   QString traceFile;                     // --trace FILE
   QString screenshotsFolder;             // --screenshots FOLDER
   int timeTestRunGames = 0;              // --time-test-run N
+  enum class GameServerPlay { None, Automatic, Create, Join };
+  GameServerPlay gameServerPlay = GameServerPlay::None;  // --game-server-play auto|create|join=GAMEID
+  QString gameId;                        // join=GAMEID, as typed into the GameID box
+  QString gameServerHost;                // --game-server HOST[:PORT]: where the directory file is
+  int players = 0;                       // --players N (1..5): "Number of players"; 0 = as it stands
 };
 
 struct CommandLineResult {

@@ -2,16 +2,43 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "GameCommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/ScreenshotTour.h"
 
 namespace {
+
+// SIGTERM (a logout, a shutdown, `kill`) closes the window as the user would, so that the
+// other players of a network game get this player's quit instead of waiting for it.
+int terminatePipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(terminatePipe[1], &byte, 1);
+}
+
+void CloseOnTerminate(QWidget& window) {
+  if (::pipe(terminatePipe) != 0) return;
+  auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = ::read(terminatePipe[0], &byte, 1);
+    notifier->setEnabled(false);
+    window.close();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
 
 // Without a display QApplication would abort; say how to run the game instead.
 bool DisplayAvailable() {
@@ -54,6 +81,8 @@ bool ApplyStartPlan(zokdorv::ui::MainWindow& window, const zokdorv::app::GameSta
   }
   if (plan.name) network.SetName(*plan.name);
   if (plan.variantIndex) game.SelectGameVariant(*plan.variantIndex);
+  if (plan.players > 0) window.Parts().menus.playerCounts[plan.players - 1]->trigger();
+  if (!plan.gameServerHost.isEmpty()) network.SetGameServerHost(plan.gameServerHost);
   zokdorv::GameState& s = game.State();
   for (int row : plan.rowsOff) s.RowState[row] = 1;
   for (int column : plan.columnsOff) s.ColumnDefined[column] = false;
@@ -67,6 +96,11 @@ bool ApplyStartPlan(zokdorv::ui::MainWindow& window, const zokdorv::app::GameSta
     QTimer::singleShot(0, &window, [&network, plan] { network.StartServer(plan.serverPort, plan.startWhen); });
   else if (plan.role == Role::Client)
     QTimer::singleShot(0, &window, [&network, plan] { network.StartClient(plan.host, plan.port); });
+  using Play = zokdorv::app::GameStartPlan::GameServerPlay;
+  if (plan.gameServerPlay != Play::None) {
+    const int item = plan.gameServerPlay == Play::Automatic ? 0 : plan.gameServerPlay == Play::Create ? 1 : 2;
+    QTimer::singleShot(0, &window, [&network, plan, item] { network.StartGameServerPlay(item, plan.gameId, plan.startWhen); });
+  }
   return true;
 }
 
@@ -112,6 +146,7 @@ int main(int argc, char** argv) {
     return TimeTestRun(window, plan.timeTestRunGames);
   }
   if (!ApplyStartPlan(window, plan)) return 2;
+  CloseOnTerminate(window);
   // ZOKDORV_STARTUP_TIMING=1 reports the time to the first shown window and quits.
   if (qEnvironmentVariableIsSet("ZOKDORV_STARTUP_TIMING")) {
     QTimer::singleShot(0, &app, [&] {

@@ -45,6 +45,11 @@ enum class TextId : int {
   ServerUsesAddresses, WaitingEllipsis, Connecting, Waiting, SecondsMax, SetOptionsAndPlayers,
   WaitingForApproval, JoinedHere, JoinedNotice, ServerSuffix, KickNotice, PlayerDisconnectedStart,
   PlayerDisconnectedEnd, FindExternalIpQuestion, PortCaption, PortLabel, UnknownAddress,
+  // Game Server session texts: messages, dialogs, status and chat notices, lobby.
+  GsMorePlayersNeeded, GsNotFound, GsClosed, GsDirectoryUnknown, GsNameTitle, GsNamePrompt,
+  GsGameIdTitle, GsGameIdPrompt, GsOtherPlayerOffline, GsPublicGame, GsPrivateGame, GsYourNickname,
+  GsYouAreServer, GsWaitForPlay, GsYouAreClient, GsStatus, GsConnecting, GsPlayersDefinedStart,
+  GsPlayersDefinedEnd, GsWaitForAllPlayers,
   Count
 };
 

@@ -236,13 +236,15 @@ void Game::NewGameCommand() {
   const NetworkState& n = s_.Network;
   const bool networked = n.Networked();
   const bool lobbyAllows = !n.LobbyShown || !networked;
+  // The box "This computer is the server" decides in both kinds of network play: the Game Server
+  // ticks it for its first player.
   const bool roleAllows =
-      (n.NetworkPlay && n.IsServer) || (n.NetworkMode != 2 && (!n.NetworkPlay || n.ConnectedCount <= 1));
+      (networked && n.IsServer) || (n.NetworkMode != 2 && (!n.NetworkPlay || n.ConnectedCount <= 1));
   if (lobbyAllows && roleAllows) {
     NewGameReset();
     return;
   }
-  view_->ShowNotice(n.NetworkPlay && !n.IsServer ? Notice::OnlyServerStartsNewGame : Notice::CannotStartNewGameNow);
+  view_->ShowNotice(networked && !n.IsServer ? Notice::OnlyServerStartsNewGame : Notice::CannotStartNewGameNow);
   Beep();
 }
 

@@ -43,7 +43,9 @@ void Game::StartGame() {
 bool Game::RollLoopGoesOn() const {
   if (s_.NewGameRequested || s_.AbortWaitFlag || s_.ClosingFlag || s_.GameOver) return false;
   if (s_.Type(s_.CurrentPlayer) != 'C') return false;
-  const bool autoNext = s_.ComputerAutoNext && (!s_.Network.NetworkPlay || s_.Network.ConnectedCount == 1);
+  // In a networked game the next seat belongs to its own machine, unless this one is alone.
+  const NetworkState& n = s_.Network;
+  const bool autoNext = s_.ComputerAutoNext && (!n.Networked() || (n.NetworkPlay && n.NetworkMode != 2 && n.ConnectedCount == 1));
   const bool autoThrow = !s_.TurnWritten && s_.ThrowNumber < s_.ThrowsPerTurn && s_.ComputerAutoThrow;
   return s_.TestModeActive || autoNext || autoThrow;
 }

@@ -50,9 +50,8 @@ DirectSession::~DirectSession() {
 QString DirectSession::T(TextId id) const { return Text(id, englishInterface()); }
 
 bool DirectSession::NoticeEnglish() const {
-  // Notices go out in English when the interface is English or when matching strangers
-  // (Game Server "Automatic"); that clause arrives with Game Server play.
-  return englishInterface();
+  // Strangers matched by the Game Server get English notices whatever our interface shows.
+  return englishInterface() || (gameServer && gameServer->AutomaticChosen());
 }
 
 void DirectSession::PumpEvents() {
@@ -66,8 +65,8 @@ void DirectSession::SyncNetworkState() {
   NetworkState& n = game_.State().Network;
   n.IsServer = server_;
   n.ConnectedCount = kolikospojen();
-  n.NetworkPanelShown = panel_.Visible;
-  n.LobbyShown = panel_.Visible;
+  n.NetworkPanelShown = PanelShowing();
+  n.LobbyShown = GameServerOn() ? gameServer->LobbyShowing() : panel_.Visible;
 }
 
 // --- Counting -------------------------------------------------------------------------------
@@ -78,9 +77,13 @@ int DirectSession::ConnectedSlotCount() const {
   return n;
 }
 
-int DirectSession::ConnectedPlayers() const { return 1 + ConnectedSlotCount(); }
+int DirectSession::ConnectedPlayers() const {
+  if (GameServerOn()) return gameServer->OthersPresent() ? 5 : 1;
+  return 1 + ConnectedSlotCount();
+}
 
 int DirectSession::kolikospojen() const {
+  if (GameServerOn()) return gameServer->OthersPresent() ? 5 : 1;
   for (int n = 2; n <= 5; ++n)
     if (status_ == QString::number(n) + Text(TextId::StatusConnected, true) ||
         status_ == QString::number(n) + Text(TextId::StatusConnected, false))
@@ -419,6 +422,11 @@ void DirectSession::InsertHostRow(const QString& text, qintptr handle) {
 }
 
 void DirectSession::UpdateHostEntry(int connection, const std::string& entry) {
+  if (GameServerOn()) {
+    gameServer->UpdateHostEntry(connection, entry);
+    emit playersChanged();
+    return;
+  }
   if (connection < 0 || connection >= kSlots) return;
   const qintptr handle = slots_[connection]->SocketHandle();
   for (HostRow& row : hosts_) {
@@ -503,11 +511,14 @@ void DirectSession::ShowLobby() {
 
 void DirectSession::Approve() {
   GameState& s = game_.State();
-  const int players = kolikospojen();
+  const bool gameServerOn = GameServerOn();
+  // The Game Server keeps the number of players of the options.
+  const int players = gameServerOn ? s.PlayerCount : kolikospojen();
   const qintptr listening = slots_[0]->SocketHandle();
   const int connected = ConnectedPlayers();
   seatOfSlot_.fill(-1);
-  for (int i = 0; i < 5 && i < hosts_.size(); ++i) {
+  if (gameServerOn && !gameServer->AssignSeats()) return;
+  for (int i = 0; i < 5 && i < hosts_.size() && !gameServerOn; ++i) {
     if (hosts_[i].Text.trimmed().isEmpty()) continue;
     if (hosts_[i].Handle == listening) {
       s.Network.LocalSeat = i;
@@ -530,8 +541,11 @@ void DirectSession::Approve() {
   game_.SelectPlayerCount(players);
   Interpreter::ApplyPlayerRows(s);
   if (!s.TestModeActive || s.GameOver) game_.UpdateHotList();
-  for (int c = 1; c <= 4; ++c)
-    if (slots_[c]->State() == Socket::kConnected) SendToPeer(c, Q(ComposeOptions(options)));
+  if (gameServerOn)
+    gameServer->QueueMessage(Q(ComposeOptions(options)));
+  else
+    for (int c = 1; c <= 4; ++c)
+      if (slots_[c]->State() == Socket::kConnected) SendToPeer(c, Q(ComposeOptions(options)));
 
   ControlState& controls = s.Controls;
   s.TableEditable = false;
@@ -547,16 +561,19 @@ void DirectSession::Approve() {
   SyncNetworkState();
   Changed();
   game_.View().ControlsChanged();
+  if (gameServerOn) gameServer->Approved();
 }
 
 void DirectSession::SeatsComplete() {
   panel_.Visible = false;
+  if (GameServerOn()) gameServer->SeatsComplete();
   SyncNetworkState();
   Changed();
 }
 
 void DirectSession::OptionsApplied() {
   panel_.Visible = false;
+  if (GameServerOn()) gameServer->OptionsApplied();
   SyncNetworkState();
   Changed();
 }
@@ -564,6 +581,10 @@ void DirectSession::OptionsApplied() {
 // --- Sending --------------------------------------------------------------------------------
 
 void DirectSession::SendToPeer(int index, const QString& text) {
+  if (GameServerOn()) {
+    gameServer->QueueMessage(text);
+    return;
+  }
   if (index < 0 || index >= kSlots) return;
   const bool waited = text.startsWith(QLatin1String(":sys1")) || text.endsWith(QLatin1String("quit|"));
   if (waited) sendComplete_ = false;
@@ -587,6 +608,10 @@ void DirectSession::SendToPeer(int index, const QString& text) {
 void DirectSession::SendToAll(const QString& text) {
   QString message = text;
   if (server_ && !text.startsWith(QLatin1String(":sys1"))) message += Text(TextId::ServerSuffix, NoticeEnglish());
+  if (GameServerOn()) {
+    gameServer->QueueMessage(message);
+    return;
+  }
   for (int j = 1; j <= 4; ++j) {
     PumpEvents();
     if (slots_[j]->State() == Socket::kConnected && game_.State().Network.NetworkMode != 2) SendToPeer(j, message);

@@ -63,6 +63,26 @@ class GatewayMapper {
   virtual void CleanUp() = 0;
 };
 
+// What Game Server play changes in the paths it shares with direct play (sending, the host list,
+// the panels, the seats); the Game Server session implements it.
+class GameServerSide {
+ public:
+  virtual ~GameServerSide() = default;
+  virtual void QueueMessage(const QString& text) = 0;
+  virtual bool OthersPresent() const = 0;
+  virtual bool AutomaticChosen() const = 0;  // notices then go out in English
+  virtual bool PanelShowing() const = 0;     // the waiting picture or the lobby
+  virtual bool LobbyShowing() const = 0;
+  virtual int PlayerNumber() const = 0;
+  virtual void UpdateHostEntry(int sender, const std::string& entry) = 0;
+  virtual void OtherPlayerQuit() = 0;
+  virtual void SeatsComplete() = 0;
+  virtual void OptionsApplied() = 0;
+  // Approval on the server player: the seats from the host list; false when not all are in.
+  virtual bool AssignSeats() = 0;
+  virtual void Approved() = 0;
+};
+
 class DirectSession : public QObject, public SessionHooks {
   Q_OBJECT
  public:
@@ -86,6 +106,9 @@ class DirectSession : public QObject, public SessionHooks {
   std::function<bool(const QString& address)> isValidExternal;
   std::function<void()> pumpEvents;
   GatewayMapper* gatewayMapper = nullptr;
+  GameServerSide* gameServer = nullptr;
+  // Game Server play is on.
+  bool GameServerOn() const { return gameServer && game_.State().Network.NetworkMode == 2; }
 
   // The set-up inputs.
   void SetName(const QString& name) { name_ = name.left(kNameLength); }
@@ -136,7 +159,7 @@ class DirectSession : public QObject, public SessionHooks {
   bool Busy() const { return busy_ > 0; }
 
   // SessionHooks
-  bool PanelShowing() const override { return panel_.Visible; }
+  bool PanelShowing() const override { return GameServerOn() ? gameServer->PanelShowing() : panel_.Visible; }
   bool ShowIpInChat() const override { return showIpInChat(); }
   std::string RemoteAddress(int connection) const override;
   int SeatOfConnection(int connection) const override;
@@ -151,6 +174,12 @@ class DirectSession : public QObject, public SessionHooks {
   void OptionsApplied() override;
   void ThrowMirrored(const ThrowMessage& m) override { emit throwMessage(m, false); }
   void PumpEvents() override;
+  void GameServerQuit() override {
+    if (GameServerOn()) gameServer->OtherPlayerQuit();
+  }
+  int GameServerPlayerNumber() const override { return GameServerOn() ? gameServer->PlayerNumber() : 0; }
+  // Copies the session's facts into the game state the rules read.
+  void SyncNetworkState();
 
  signals:
   void panelChanged();
@@ -180,7 +209,6 @@ class DirectSession : public QObject, public SessionHooks {
   bool NoticeEnglish() const;
   QString T(TextId id) const;
   void Changed() { emit panelChanged(); }
-  void SyncNetworkState();
 
   Game& game_;
   Interpreter interpreter_;

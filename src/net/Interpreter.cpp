@@ -45,7 +45,7 @@ void Interpreter::HandleSegment(int sender, const std::string& segment) {
 
   if (Contains(segment, kThrowTag) && !hooks_.PanelShowing()) {
     const auto m = ParseThrow(segment);
-    if (!m || !ApplyThrow(sender, *m)) return;  // a forged, broken or stale throw goes no further  // a forged or broken throw goes no further
+    if (!m || !ApplyThrow(sender, *m)) return;  // a forged, broken or stale throw goes no further
   }
 
   if (Contains(segment, kSeatTag))
@@ -128,11 +128,20 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
 void Interpreter::ApplySeat(const SeatMessage& m) {
   GameState& s = game_.State();
   NetworkState& n = s.Network;
-  if (m.Seat >= m.PlayerCount || GameUnderWay(s)) return;  // a seat outside the game it announces
-  n.LocalSeat = m.Seat;
-  s.Controls.RollButtonVisible = !s.GameOver && RollOfferRule(s, 0);
+  if (GameUnderWay(s)) return;
+  // On the Game Server every player reads all five messages; each names the seat of one player
+  // number, and only the message of our own number gives our seat.
+  const bool ours = s.Network.NetworkMode != 2 || hooks_.GameServerPlayerNumber() == m.Row + 1;
+  if (ours) {
+    if (m.Seat >= m.PlayerCount) return;  // a seat outside the game it announces
+    n.LocalSeat = m.Seat;
+    s.Controls.RollButtonVisible = !s.GameOver && RollOfferRule(s, 0);
+  } else {
+    s.Controls.RollButtonVisible = false;
+  }
   ++n.SeatMessageCount;
-  n.PlayerRows[m.Row] = m.RowText;
+  // Row 9 stands for a row beyond the host list: it counts and carries nothing.
+  if (m.Row < kPlayerSlots) n.PlayerRows[m.Row] = m.RowText;
   if (n.SeatMessageCount >= 5) {
     n.SeatMessageCount = 0;
     game_.SelectPlayerCount(m.PlayerCount);

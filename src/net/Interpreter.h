@@ -40,6 +40,8 @@ class SessionHooks {
   virtual void OptionsApplied() {}
   // Game Server play: a received quit ends it without posting our own quit.
   virtual void GameServerQuit() {}
+  // Game Server play: this machine's player number on the relay (1..5), 0 otherwise.
+  virtual int GameServerPlayerNumber() const { return 0; }
   // A throw message was applied (for the trace).
   virtual void ThrowMirrored(const ThrowMessage& /*message*/) {}
   virtual void PumpEvents() {}

@@ -167,7 +167,8 @@ std::optional<SeatMessage> ParseSeat(std::string_view segment) {
   message.Seat = NumberAt(*body, 0, 1);
   message.Row = NumberAt(*body, 1, 1);
   message.PlayerCount = NumberAt(*body, 2, 1);
-  if (!InRange(message.Seat, 0, kPlayerSlots - 1) || !InRange(message.Row, 0, kPlayerSlots - 1) ||
+  // The row digit may also be 9: the Game Server's mark for a row beyond the host list.
+  if (!InRange(message.Seat, 0, kPlayerSlots - 1) || !InRange(message.Row, 0, 9) ||
       !InRange(message.PlayerCount, 1, kPlayerSlots))
     return std::nullopt;
   if (body->size() > 3) message.RowText = std::string(body->substr(3));

@@ -53,7 +53,7 @@ std::optional<ThrowMessage> ParseThrow(std::string_view segment);
 
 struct SeatMessage {
   int Seat = 0;         // 0..4
-  int Row = 0;          // 0..4
+  int Row = 0;          // 0..4; 5..9 name no host-list row
   int PlayerCount = 0;  // 1..5
   std::string RowText;
 };

@@ -288,7 +288,8 @@ bool MainWindow::SetLayout(bool wide) {
 void MainWindow::ChooseLayout() {
   if (isMinimized()) return;
   const NetworkState& n = game_.State().Network;
-  if (n.NetworkMode == 2 || (n.NetworkPlay && n.ConnectedCount > 1)) {
+  const bool gameServerUsed = network_ && network_->GameServerUsed();
+  if (n.NetworkMode == 2 || gameServerUsed || (n.NetworkPlay && n.ConnectedCount > 1)) {
     SetLayout(true);
     return;
   }

@@ -45,11 +45,11 @@ void RecordEarlierGames(const QString& dataFolder) {
 // earlier window wrote cannot override the language the locale chooses.
 void UseFreshDataFolder(const QTemporaryDir& data) { qputenv(kDataFolderEnvironment, data.path().toUtf8()); }
 
-// Lets both windows' events run until `done` holds or ten seconds pass.
-bool RunUntil(const std::function<bool()>& done) {
+// Lets both windows' events run until `done` holds or `ms` pass.
+bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < 10000) {
+  while (!done() && clock.elapsed() < ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(2);
   }
@@ -95,6 +95,40 @@ bool NetworkShots(const QString& folder) {
   ok = Save(client.grab(), folder + QStringLiteral("/network-game.png")) && ok;
   client.close();
   server.close();
+  return ok;
+}
+
+// Two windows of one process play a private game through the relay at `relay` (host:port):
+// the creator waiting for the Play signal, then a short game with chat.
+bool GameServerShots(const QString& folder, const QString& relay) {
+  MainWindow ana(QStringLiteral("English"));
+  MainWindow bo(QStringLiteral("English"));
+  for (MainWindow* w : {&ana, &bo}) {
+    w->Sound().SetEnabled(false);
+    w->Parts().menus.sound->setChecked(false);
+    w->show();
+    w->Network().SetGameServerHost(relay);
+    w->Network().SetComputerSeat(true);
+  }
+  GameState& s = ana.GameCore().State();
+  for (int row = 0; row < kRows; ++row) s.RowState[row] = row == 0 || row == 12 ? 0 : 1;
+  ana.GameCore().RefreshTable();
+  ana.Network().SetName(QStringLiteral("Ana"));
+  bo.Network().SetName(QStringLiteral("Bo"));
+  gameserver::Session& creator = ana.Network().GameServer();
+  ana.Network().StartGameServerPlay(1, QString(), 0);
+  bool ok = RunUntil([&] { return creator.Relay().SessionEstablished; });
+  ok = ok && Save(ana.grab(), folder + QStringLiteral("/gameserver-waiting.png"));
+  bo.Network().StartGameServerPlay(2, QString::fromStdString(creator.GameId()), 0);
+  ok = RunUntil([&] { return creator.Panel().LobbyVisible && creator.HostRows().size() == 2; }) && ok;
+  bo.Network().SendPrepared(QStringLiteral("Dorv with 5 dices, 3 throws. OK?"));
+  RunUntil([&] { return ana.Parts().chat->ChatText()->toPlainText().contains(QLatin1String("OK?")); });
+  ana.Network().SendPrepared(QStringLiteral("Hvala, lijep pozdrav."));
+  ana.Network().Session().Approve();
+  ok = RunUntil([&] { return ana.GameCore().State().GameOver && bo.GameCore().State().GameOver; }, 120000) && ok;
+  ok = Save(bo.grab(), folder + QStringLiteral("/gameserver-game.png")) && ok;
+  bo.close();
+  ana.close();
   return ok;
 }
 
@@ -227,7 +261,11 @@ bool RunScreenshotTour(const QString& folder) {
   QApplication::processEvents();
   ok = Save(results.grab(), folder + QStringLiteral("/best-result.png")) && ok;
   results.close();
-  return NetworkShots(folder) && ok;
+  ok = NetworkShots(folder) && ok;
+  // scripts/screenshots.sh runs a relay for the Game Server pictures when one is built.
+  const QString relay = qEnvironmentVariable("ZOKDORV_TOUR_RELAY");
+  if (!relay.isEmpty()) ok = GameServerShots(folder, relay) && ok;
+  return ok;
 }
 
 }  // namespace zokdorv::ui

@@ -9,9 +9,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
+#include "config/StoredSettings.h"
 #include "config/Texts.h"
 #include "net/RollOffer.h"
+#include "ui/GameServerWaitPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/NetworkPanel.h"
@@ -20,7 +23,13 @@
 namespace zokdorv::ui {
 
 WindowNetwork::WindowNetwork(MainWindow& window, WindowParts& parts, WindowView& view, Game& game)
-    : QObject(&window), window_(window), parts_(parts), view_(view), game_(game), session_(game, this) {
+    : QObject(&window),
+      window_(window),
+      parts_(parts),
+      view_(view),
+      game_(game),
+      session_(game, this),
+      gameServer_(game, session_, this) {
   session_.englishInterface = [this] { return parts_.English(); };
   session_.showIpInChat = [this] { return parts_.menus.showIpInChat->isChecked(); };
   session_.tryGatewayMapping = [this] { return parts_.menus.tryUpnp->isChecked(); };
@@ -45,6 +54,7 @@ WindowNetwork::WindowNetwork(MainWindow& window, WindowParts& parts, WindowView&
   session_.SetName(name);
   parts_.network->TypeLabel()->setText(QStringLiteral("H"));
   Connect();
+  ConnectGameServer();
   ApplyPanel();
 }
 
@@ -70,7 +80,10 @@ void WindowNetwork::Connect() {
   });
   for (int k = 0; k < 5; ++k)
     connect(panel->SetAsItems()[k], &QAction::triggered, this, [this, k] {
-      session_.SetAs(k, SelectedRow());
+      if (gameServer_.On())
+        gameServer_.SetAs(k, SelectedRow());
+      else
+        session_.SetAs(k, SelectedRow());
       for (QAction* item : parts_.network->SetAsItems()) item->setEnabled(false);
       parts_.network->DisconnectItem()->setEnabled(false);
     });
@@ -149,7 +162,10 @@ void WindowNetwork::GameEnded() {
 }
 
 void WindowNetwork::Quit() {
-  if (game_.State().Network.NetworkPlay) session_.QuitNetwork();
+  if (gameServer_.On())
+    gameServer_.LeaveAtExit();
+  else if (game_.State().Network.NetworkPlay)
+    session_.QuitNetwork();
   if (session_.GatewayMappingTried()) {
     mapping_.RemoveSystemServiceMappings();
     if (mapping_.Confirmed()) mapping_.CleanUp();
@@ -165,6 +181,8 @@ void WindowNetwork::TryUpnpClick() {
 // --- The panel ------------------------------------------------------------------------------
 
 void WindowNetwork::ApplyPanel() {
+  if (gameServer_.On() || !session_.Panel().Visible) ApplyGameServerPanel();
+  if (gameServer_.On()) return;
   const net::NetworkPanelModel& m = session_.Panel();
   NetworkPanel* p = parts_.network;
   p->SetupDialog()->setVisible(m.SetupVisible);
@@ -194,7 +212,7 @@ void WindowNetwork::FillHostList() {
   QListWidget* list = parts_.network->HostList();
   const int selected = SelectedRow();
   list->clear();
-  for (const net::HostRow& row : session_.HostList()) list->addItem(row.Text);
+  for (const QString& row : ShownHostRows()) list->addItem(row);
   if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);
 }
 
@@ -206,12 +224,13 @@ int WindowNetwork::SelectedRow() const {
 
 void WindowNetwork::HostListPressed(Qt::MouseButton) {
   NetworkPanel* p = parts_.network;
-  const int connected = session_.ConnectedSlotCount();
+  const bool gameServer = gameServer_.On();
+  const int connected = gameServer ? int(gameServer_.HostRows().size()) - 1 : session_.ConnectedSlotCount();
   for (QAction* item : p->SetAsItems()) item->setEnabled(false);
   p->DisconnectItem()->setEnabled(false);
   const int row = SelectedRow();
-  if (row < 0 || row >= session_.HostList().size()) return;
-  const bool ownRow = session_.HostList()[row].Handle == session_.Slot(0)->SocketHandle();
+  if (row < 0 || row >= ShownHostRows().size()) return;
+  const bool ownRow = gameServer || session_.HostList()[row].Handle == session_.Slot(0)->SocketHandle();
   p->DisconnectItem()->setEnabled(game_.State().Network.NetworkMode != 2 && !ownRow);
   for (int k = 0; k <= connected && k < 5; ++k) p->SetAsItems()[k]->setEnabled(true);
 }
@@ -237,7 +256,7 @@ void WindowNetwork::FlashAddress(QLabel* label) {
 
 void WindowNetwork::SendButtonClicked() {
   QLineEdit* input = parts_.chat->Input();
-  const QString after = session_.SendButton(input->text());
+  const QString after = gameServer_.On() ? gameServer_.SendButton(input->text()) : session_.SendButton(input->text());
   if (after != input->text()) input->setText(after);
 }
 
@@ -261,6 +280,7 @@ void WindowNetwork::SetTryUpnp(bool on) {
 
 void WindowNetwork::SetComputerSeat(bool on) {
   computerSeat_ = on;
+  gameServer_.computerSeat = on;
   if (on && session_.TypeLetter() != QLatin1Char('C')) {
     session_.SetTypeLetter(QLatin1Char('C'));
     parts_.network->TypeLabel()->setText(QStringLiteral("C"));
@@ -304,6 +324,13 @@ void WindowNetwork::MaybeStart() {
     QTimer::singleShot(5, this, &WindowNetwork::MaybeStart);
     return;
   }
+  if (gameServer_.On()) {
+    if (startWhen_ < 2 || !session_.IsServer() || !gameServer_.Panel().LobbyVisible) return;
+    if (gameServer_.HostRows().size() < startWhen_) return;
+    startWhen_ = 0;
+    session_.Approve();
+    return;
+  }
   if (startWhen_ < 2 || !session_.IsServer() || !session_.Panel().Visible || !session_.Panel().LobbyVisible) return;
   if (session_.ConnectedPlayers() < startWhen_ || session_.HostList().size() < startWhen_) return;
   for (const net::HostRow& row : session_.HostList()) {
@@ -324,7 +351,7 @@ void WindowNetwork::MaybeRoll() {
   rollScheduled_ = false;
   const GameState& s = game_.State();
   const ControlState& c = s.Controls;
-  if (!s.Network.NetworkPlay || session_.Panel().Visible || s.GameOver || s.ClosingFlag) return;
+  if (!s.Network.Networked() || session_.PanelShowing() || s.GameOver || s.ClosingFlag) return;
   if (!c.RollButtonVisible || !c.RollButtonEnabled) return;
   const bool awaitingRoll =
       trailingRoll_.first >= 0 && trailingClock_.isValid() && trailingClock_.elapsed() < kTrailingRollWaitMs;
@@ -335,6 +362,137 @@ void WindowNetwork::MaybeRoll() {
   }
   trailingRoll_ = {-1, 0};
   game_.RollDice();
+}
+
+}  // namespace zokdorv::ui
+
+namespace zokdorv::ui {
+
+// --- Game Server ----------------------------------------------------------------------------
+
+QString WindowNetwork::StoredGameServerHost() {
+  const auto store = OpenStoredSettings();
+  const QString host = store->value(QLatin1String(kGameServerKey)).toString().trimmed();
+  return host.isEmpty() ? QLatin1String(kDefaultGameServer) : host;
+}
+
+void WindowNetwork::ConnectGameServer() {
+  waitPanel_ = new GameServerWaitPanel(parts_.client);
+  waitPanel_->hide();
+  gameServer_.SetDirectoryHost(StoredGameServerHost());
+  gameServer_.englishInterface = [this] { return parts_.English(); };
+  gameServer_.pumpEvents = [this] { view_.PumpEvents(); };
+  gameServer_.nickname = [this] { return parts_.network->NameEdit()->text(); };
+  gameServer_.setNickname = [this](const QString& name) { parts_.network->NameEdit()->setText(name.left(kNameLength)); };
+  gameServer_.setServer = [this](bool on) {
+    parts_.network->ServerCheck()->setChecked(on);
+    session_.SetServer(on);
+  };
+  gameServer_.ask = [this](gameserver::Session::Question question) { return AskGameServer(question); };
+  gameServer_.showMessage = [this](const QString& text) { view_.ShowMessage(text); };
+  gameServer_.directPlayTicked = [this] { return parts_.menus.networkPlay->isChecked(); };
+  gameServer_.leaveDirectPlay = [this] {
+    parts_.menus.networkPlay->setChecked(false);
+    NetworkPlayClick();
+  };
+  gameServer_.playSound = [this](int sound) { view_.PlaySound(sound); };
+  gameServer_.exitRequested = [this] { return game_.State().ClosingFlag; };
+
+  MainMenus& m = parts_.menus;
+  m.gameServer->setEnabled(true);
+  const int commands[4] = {gameserver::Session::kAutomatic, gameserver::Session::kCreate, gameserver::Session::kJoin,
+                           gameserver::Session::kDisconnect};
+  for (int k = 0; k < 4; ++k) {
+    m.gameServerItems[k]->setCheckable(true);
+    connect(m.gameServerItems[k], &QAction::triggered, this, [this, k, commands] {
+      ApplyGameServerMenu();  // the tick is the session's to set
+      GameServerCommand(commands[k]);
+    });
+  }
+  connect(&gameServer_, &gameserver::Session::menuChanged, this, &WindowNetwork::ApplyGameServerMenu);
+  connect(&gameServer_, &gameserver::Session::panelChanged, this, &WindowNetwork::ApplyPanel);
+  connect(&gameServer_, &gameserver::Session::hostListChanged, this, &WindowNetwork::FillHostList);
+  connect(&gameServer_, &gameserver::Session::statusChanged, this, [this](const QString& text) {
+    parts_.chat->Status()->setText(text);
+    Echo(QStringLiteral("status: ") + text);
+  });
+  connect(&gameServer_, &gameserver::Session::chatLine, this, [this](const QString& line) {
+    parts_.chat->AppendLine(line);
+    Echo(line);
+  });
+  connect(&session_, &net::DirectSession::chatLine, this, [this](const QString& line) {
+    if (gameServer_.On()) Echo(line);
+  });
+  connect(&gameServer_, &gameserver::Session::playEnded, this, [this] {
+    Echo(QStringLiteral("Game Server play ended"));
+    if (commandLinePlay_ && quitAtGameOver_) QTimer::singleShot(500, &window_, [this] { window_.close(); });
+  });
+  connect(&gameServer_, &gameserver::Session::layoutWanted, this, [this](bool wide) { window_.SetLayout(wide); });
+  connect(&gameServer_, &gameserver::Session::playersChanged, this, &WindowNetwork::MaybeStart, Qt::QueuedConnection);
+  ApplyGameServerMenu();
+}
+
+void WindowNetwork::ApplyGameServerMenu() {
+  MainMenus& m = parts_.menus;
+  const int checked = gameServer_.CheckedItem();
+  const int commands[4] = {gameserver::Session::kAutomatic, gameserver::Session::kCreate, gameserver::Session::kJoin,
+                           gameserver::Session::kDisconnect};
+  for (int k = 0; k < 4; ++k) m.gameServerItems[k]->setChecked(commands[k] == checked);
+  for (int k = 0; k < 3; ++k) m.gameServerItems[k]->setEnabled(gameServer_.StartItemsEnabled());
+  m.gameServerItems[3]->setEnabled(gameServer_.DisconnectEnabled());
+  m.networkPlay->setEnabled(!gameServer_.On());
+}
+
+void WindowNetwork::ApplyGameServerPanel() {
+  const gameserver::GameServerPanelModel& m = gameServer_.Panel();
+  waitPanel_->ApplyLanguage(parts_.English());
+  if (m.WaitingVisible && !waitPanel_->isVisible()) waitPanel_->raise();
+  waitPanel_->setVisible(m.WaitingVisible);
+  if (!gameServer_.On()) return;
+  NetworkPanel* p = parts_.network;
+  p->SetupDialog()->setVisible(false);
+  p->Explanation()->setVisible(false);
+  p->Progress()->setVisible(false);
+  p->AddressFrame()->setVisible(false);
+  p->PortFrame()->setVisible(false);
+  p->OtherFrame()->setVisible(false);
+  p->Instructions()->setText(m.Instructions);
+  p->Instructions()->setVisible(m.PanelVisible);
+  p->LobbyFrame()->setVisible(m.LobbyVisible);
+  if (m.PanelVisible && !p->isVisible()) p->raise();
+  p->setVisible(m.PanelVisible);
+  parts_.chat->SendButton()->update();
+}
+
+QStringList WindowNetwork::ShownHostRows() const {
+  if (gameServer_.On()) return gameServer_.HostRows();
+  QStringList rows;
+  for (const net::HostRow& row : session_.HostList()) rows << row.Text;
+  return rows;
+}
+
+std::optional<QString> WindowNetwork::AskGameServer(gameserver::Session::Question question) {
+  const bool english = parts_.English();
+  const bool name = question == gameserver::Session::Question::Nickname;
+  if (name && nameAnswer_) return nameAnswer_;
+  if (!name && gameIdAnswer_) return gameIdAnswer_;
+  const QString title = Text(name ? TextId::GsNameTitle : TextId::GsGameIdTitle, english);
+  const QString prompt = Text(name ? TextId::GsNamePrompt : TextId::GsGameIdPrompt, english);
+  return InputBoxXP(prompt, title, window_.geometry().topLeft(), Qt::black, english, &window_);
+}
+
+void WindowNetwork::Echo(const QString& line) {
+  if (!commandLinePlay_) return;
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+void WindowNetwork::StartGameServerPlay(int item, const QString& gameId, int startWhen) {
+  commandLinePlay_ = true;
+  nameAnswer_ = parts_.network->NameEdit()->text();
+  gameIdAnswer_ = gameId;
+  startWhen_ = startWhen;
+  GameServerCommand(item);
 }
 
 }  // namespace zokdorv::ui

@@ -6,10 +6,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include "connectivity/AddressDiscovery.h"
 #include "connectivity/PortMapping.h"
 #include "engine/Game.h"
+#include "gameserver/Session.h"
 #include "net/DirectSession.h"
 #include "ui/GameTraceLog.h"
 #include "ui/WindowParts.h"
@@ -18,6 +21,7 @@ namespace zokdorv::ui {
 
 class MainWindow;
 class WindowView;
+class GameServerWaitPanel;
 
 class WindowNetwork : public QObject {
   Q_OBJECT
@@ -27,6 +31,18 @@ class WindowNetwork : public QObject {
   net::DirectSession& Session() { return session_; }
   connectivity::PortMapping& Mapping() { return mapping_; }
   const connectivity::PortMapping& Mapping() const { return mapping_; }
+  gameserver::Session& GameServer() { return gameServer_; }
+
+  // Where the directory file of the Game Server is looked for: a stored setting with a default.
+  static constexpr char kGameServerKey[] = "Settings/GameServer";
+  static constexpr char kDefaultGameServer[] = "gameserver.zokdorv.example.org";
+  static QString StoredGameServerHost();
+  void SetGameServerHost(const QString& hostAndPort) { gameServer_.SetDirectoryHost(hostAndPort); }
+  // The "Game Server" submenu: 0..2 start a play, 4 "Disconnect".
+  void GameServerCommand(int index) { gameServer_.Command(index); }
+  // Command line: starts a play with the nickname and GameID answered beforehand.
+  void StartGameServerPlay(int item, const QString& gameId, int startWhen);
+  bool GameServerUsed() const { return gameServer_.GameServerUsed(); }
 
   // Menu and button commands.
   void NetworkPlayClick();
@@ -35,7 +51,12 @@ class WindowNetwork : public QObject {
   // is left to the system.
   void TryUpnpClick();
   void SendButtonClicked();
-  void SendPrepared(const QString& caption) { session_.SendChatLine(caption); }
+  void SendPrepared(const QString& caption) {
+    if (gameServer_.On())
+      gameServer_.SendChatLine(caption);
+    else
+      session_.SendChatLine(caption);
+  }
   // Closing the window: quit messages to the others, then the router's mappings removed.
   void Quit();
 
@@ -58,7 +79,10 @@ class WindowNetwork : public QObject {
   // Every new-game reset passes here, networked or not.
   void ShowNetworkPanel() {
     trace_.NewGame();
-    session_.ShowNetworkPanel();
+    if (gameServer_.On())
+      gameServer_.RestoreLayout();
+    else
+      session_.ShowNetworkPanel();
   }
   void FieldStored(int player, int throwNumber, int field, int value) {
     trace_.Write(player, throwNumber, field, value);
@@ -79,6 +103,11 @@ class WindowNetwork : public QObject {
   void FlashAddress(QLabel* label);
   int SelectedRow() const;
   void EnsureNetworkPlay();
+  void ConnectGameServer();
+  void ApplyGameServerMenu();
+  void ApplyGameServerPanel();
+  std::optional<QString> AskGameServer(gameserver::Session::Question question);
+  QStringList ShownHostRows() const;
   void MaybeStart();
   void MaybeRoll();
 
@@ -88,6 +117,14 @@ class WindowNetwork : public QObject {
   Game& game_;
   net::DirectSession session_;
   connectivity::PortMapping mapping_;
+  gameserver::Session gameServer_;
+  GameServerWaitPanel* waitPanel_ = nullptr;
+  // Answers the command line gives to the nickname and GameID boxes.
+  std::optional<QString> nameAnswer_, gameIdAnswer_;
+  // A play started from the command line tells its chat and status on standard output, so that
+  // the GameID can be passed on, and ends the program with --quit-at-game-over when it ends.
+  bool commandLinePlay_ = false;
+  void Echo(const QString& line);
   connectivity::IPcheckControl addresses_;
   GameTraceLog trace_;
   bool quitAtGameOver_ = false;

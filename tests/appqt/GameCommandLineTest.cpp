@@ -33,7 +33,13 @@ void ExpectSamePlan(const GameStartPlan& actual, const GameStartPlan& expected) 
   EXPECT_EQ(actual.traceFile, expected.traceFile);
   EXPECT_EQ(actual.screenshotsFolder, expected.screenshotsFolder);
   EXPECT_EQ(actual.timeTestRunGames, expected.timeTestRunGames);
+  EXPECT_EQ(actual.gameServerPlay, expected.gameServerPlay);
+  EXPECT_EQ(actual.gameId, expected.gameId);
+  EXPECT_EQ(actual.gameServerHost, expected.gameServerHost);
+  EXPECT_EQ(actual.players, expected.players);
 }
+
+using Play = GameStartPlan::GameServerPlay;
 
 TEST(GameCommandLine, GoodLinesGiveTheirPlan) {
   struct Case {
@@ -69,6 +75,15 @@ TEST(GameCommandLine, GoodLinesGiveTheirPlan) {
       {{"--screenshots", "out dir"}, [](GameStartPlan& p) { p.screenshotsFolder = "out dir"; }},
       {{"--time-test-run=250", "--quit-at-game-over"},
        [](GameStartPlan& p) { p.timeTestRunGames = 250; p.quitAtGameOver = true; }},
+      {{"--game-server-play", "create", "--players", "3", "--start-when", "3", "--computer", "--variant", "53"},
+       [](GameStartPlan& p) {
+         p.gameServerPlay = Play::Create; p.players = 3; p.startWhen = 3; p.computer = true; p.variantIndex = 0;
+       }},
+      {{"--game-server-play=join=AB C-7", "--game-server", "127.0.0.1:8080"},
+       [](GameStartPlan& p) { p.gameServerPlay = Play::Join; p.gameId = "AB C-7"; p.gameServerHost = "127.0.0.1:8080"; }},
+      {{"--game-server-play", "auto", "--game-server=relay.example.org"},
+       [](GameStartPlan& p) { p.gameServerPlay = Play::Automatic; p.gameServerHost = "relay.example.org"; }},
+      {{"--players", "1"}, [](GameStartPlan& p) { p.players = 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.join(u' ').toStdString());
@@ -87,6 +102,14 @@ TEST(GameCommandLine, BadLinesGiveOneLineNamingTheOption) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--game-server-play", "everyone"}, "--game-server-play needs auto, create or join=GAMEID"},
+      {{"--game-server-play", "auto", "--server"}, "--game-server-play cannot be used with --server"},
+      {{"--game-server-play", "auto", "--connect", "h:1"}, "--game-server-play cannot be used with --connect"},
+      {{"--game-server", "host:0"}, "--game-server needs HOST or HOST:PORT"},
+      {{"--game-server", ":8080"}, "--game-server needs HOST or HOST:PORT"},
+      {{"--players", "6"}, "--players needs a number from 1 to 5"},
+      {{"--connect", "h:1", "--players", "2"}, "--players is the server's choice"},
+      {{"--game-server-play", "create", "--screenshots", "x"}, "--screenshots cannot be used with --game-server-play"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
       {{"--server", "4455"}, "--server=4455"},

@@ -297,6 +297,23 @@ TEST_F(TurnFlowTest, NewGameOnAClientOfDirectPlayIsRefused) {
   EXPECT_EQ(s.ThrowNumber, 0);
 }
 
+TEST_F(TurnFlowTest, NewGameInGameServerPlayGoesByTheServerBox) {
+  Players("HH");
+  Roll({1, 2, 3, 4, 5});
+  s.Network.NetworkMode = 2;
+  s.Network.ConnectedCount = 5;
+  s.Network.IsServer = false;
+  game.NewGameCommand();
+  ASSERT_EQ(g.view().Notices.size(), 1u);
+  EXPECT_EQ(g.view().Notices[0], Notice::OnlyServerStartsNewGame);
+  EXPECT_TRUE(s.GameStarted);
+  // The Game Server's first player has the box ticked: the game restarts.
+  s.Network.IsServer = true;
+  game.NewGameCommand();
+  EXPECT_FALSE(s.GameStarted);
+  EXPECT_EQ(g.view().Notices.size(), 1u);
+}
+
 // Another machine's human seat is on turn: its sheet is shown here, but this machine neither
 // writes nor holds for it; once this machine offers the roll it may.
 TEST_F(TurnFlowTest, NetworkedMachineWritesOnlyWhileItOffersTheRoll) {

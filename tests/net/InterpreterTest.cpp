@@ -84,6 +84,7 @@ class RecordingHooks : public SessionHooks {
   bool Server = false;
   bool Panel = false;
   bool IpInChat = false;
+  int PlayerNumber = 0;       // on the Game Server
   std::map<int, int> SeatOf;  // connection -> seat; absent: none
   Calls Got;
 
@@ -109,6 +110,7 @@ class RecordingHooks : public SessionHooks {
   void SeatsComplete() override { ++Got.SeatSets; }
   void OptionsApplied() override { ++Got.OptionSets; }
   void GameServerQuit() override { ++Got.GameServerQuits; }
+  int GameServerPlayerNumber() const override { return PlayerNumber; }
   void ThrowMirrored(const ThrowMessage&) override { ++Got.Mirrored; }
 };
 
@@ -689,6 +691,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Game Server play: only the own seat, never because nobody else is there.
         OfferRuleCase{1, 1, false, false, 2, 3, true}, OfferRuleCase{1, 0, false, false, 2, 1, false},
         OfferRuleCase{1, 0, false, true, 2, 1, false}, OfferRuleCase{1, 1, true, false, 2, 3, false}));
+
+// The Game Server's server player sends every player the same five seat messages: seat j is the
+// player whose number is r + 1; a row beyond its host list comes as row 9.
+TEST_F(InterpreterTest, GameServerSeatsGiveEachPlayerTheSeatOfItsOwnNumber) {
+  s.Network.NetworkPlay = false;
+  s.Network.NetworkMode = 2;
+  hooks.PlayerNumber = 3;
+  // Host list in seat order: player 2, player 1, player 3; two rows unused. Each message
+  // carries the host-list row whose index is its r.
+  Feed(ComposeSeat(0, 1, 3, "1 HAna") + ComposeSeat(1, 0, 3, "2 HBo") + ComposeSeat(2, 2, 3, "3 HCy") +
+       ComposeSeat(3, 9, 3, "") + ComposeSeat(4, 9, 3, ""));
+  EXPECT_EQ(hooks.Got.SeatSets, 1);
+  EXPECT_EQ(s.PlayerCount, 3);
+  EXPECT_EQ(s.Network.LocalSeat, 2);
+  // Each row text lands at its row: the names follow the host list's seat order.
+  EXPECT_EQ(s.Players[0].Name, "Bo");
+  EXPECT_EQ(s.Players[1].Name, "Ana");
+  EXPECT_EQ(s.Players[2].Name, "Cy");
+}
 
 }  // namespace
 }  // namespace zokdorv::net

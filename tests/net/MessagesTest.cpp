@@ -282,10 +282,12 @@ TEST(HostileInputTest, ShortRollsKeepTheirDiceAndReportTheirLength) {
 }
 
 TEST(HostileInputTest, RejectsSeatsOutsideTheirRanges) {
-  const char* const rejected[] = {":sys16358000", ":sys16358006", ":sys16358503", ":sys16358053",
+  const char* const rejected[] = {":sys16358000", ":sys16358006", ":sys16358503",
                                   ":sys1635801x", ":sys1635801",  ":sys16358",    "Ana:16358013"};
   for (const char* segment : rejected) EXPECT_FALSE(ParseSeat(segment).has_value()) << segment;
   EXPECT_TRUE(ParseSeat(":sys16358015").has_value());
+  // Row 9: a seat the Game Server's server player has no host-list row for.
+  EXPECT_EQ(ParseSeat(":sys16358393")->Row, 9);
 }
 
 TEST(HostileInputTest, RejectsShortOptionsAndJoinsWithoutAnEntry) {

@@ -52,7 +52,10 @@ void MainWindowPlay::definitionPhaseLooksRight() {
   QVERIFY(p.menus.sound->isChecked() == false);  // the fixture switched it off
   QVERIFY(p.menus.tryUpnp->isChecked());
   QVERIFY(p.menus.networkPlay->isEnabled() && !p.menus.networkPlay->isChecked());
-  QVERIFY(!p.menus.gameServer->isEnabled());
+  // The Game Server's three ways in are offered; "Disconnect" only during a play.
+  QVERIFY(p.menus.gameServer->isEnabled());
+  for (int k = 0; k < 3; ++k) QVERIFY(p.menus.gameServerItems[k]->isEnabled());
+  QVERIFY(!p.menus.gameServerItems[3]->isEnabled());
   // The definition phase offers the configuration and best-result commands.
   QVERIFY(p.menus.reloadConfiguration->isEnabled());
   QVERIFY(p.menus.saveConfiguration->isEnabled());

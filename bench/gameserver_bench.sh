@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Times a three-machine computer game through the Game Server relay on loopback, against the
+# same game over direct TCP.
+#
+# How to run (after `bash scripts/build.sh`), from anywhere:
+#   bash bench/gameserver_bench.sh [RUNS]        RUNS games each way, 1 unless given
+#   ROWS_OFF=0,1,2,3,4,5 bash bench/gameserver_bench.sh   a shorter table
+#
+# Each run starts build/relay/zokdorv-relay on a free port of 127.0.0.1 (a store of its own),
+# then three build/src/app/zokdorv offscreen (a data folder each, Sound off): one creates a
+# private game for three, two join it by its GameID; every seat a computer player, five dice and
+# three throws. With ZOKDORV_RELAY_TIMING the games log, in wall-clock microseconds, every
+# message they queue for posting, every message they take from a poll reply (just before
+# InterpretMessages) and every request they send. Then the same game runs over direct TCP
+# (--server/--connect). Every process is stopped by the script.
+#
+# Figures: "post to interpret" is, for every message and every machine that received it, the
+# time from queueing on the sender to delivery on the receiver; "requests per message" divides
+# all requests of the three games (what the relay served) by the messages posted; "per write"
+# is the wall time of the game divided by its writes.
+# Exit status 1 when a run failed: a game that did not end by itself, a crash, traces that differ.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+exec python3 - "${1:-1}" <<'PY'
+import glob, os, re, shutil, socket, statistics, subprocess, sys, tempfile, time
+
+RUNS = max(1, int(sys.argv[1]))
+BUILD = os.environ["ZOKDORV_BUILD"]
+GAME = os.path.join(BUILD, "src/app/zokdorv")
+RELAY = os.path.join(BUILD, "relay/zokdorv-relay")
+ROWS_OFF = os.environ.get("ROWS_OFF", "")
+LIMIT_S = 900
+for program in (GAME, RELAY):
+    if not os.access(program, os.X_OK):
+        sys.exit(f"missing {program}: build first (bash scripts/build.sh)")
+
+work = tempfile.mkdtemp(prefix="zokdorv-gsbench-")
+running = []
+
+def stop_all():
+    for p in running:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    running.clear()
+
+def environment(data, timing=None):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ZOKDORV_DATA_DIR=data)
+    env.pop("ZOKDORV_STARTUP_TIMING", None)
+    if timing:
+        env["ZOKDORV_RELAY_TIMING"] = timing
+    return env
+
+def quiet_config():
+    data = os.path.join(work, "template")
+    os.makedirs(data)
+    env = environment(data)
+    env["ZOKDORV_STARTUP_TIMING"] = "1"
+    subprocess.run([GAME], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    path = os.path.join(data, "Brellisoft", "ZokDorv.cfg")
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    switches = lines[6].split(b",")
+    if switches[0] == b"#TRUE#":
+        switches[0] = b"#FALSE#"
+        lines[6] = b",".join(switches)
+        lines[33] = str(int(lines[33]) - 5).encode()
+    with open(path, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    return data
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+def percentile(values, q):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(q * (len(ordered) - 1))))]
+
+def table_options():
+    return ["--variant", "53"] + (["--rows-off", ROWS_OFF] if ROWS_OFF else [])
+
+def wait_all(processes):
+    deadline = time.perf_counter() + LIMIT_S
+    while time.perf_counter() < deadline and any(p.poll() is None for p in processes):
+        time.sleep(0.01)
+    return [p.poll() for p in processes]
+
+def traces_agree(traces):
+    contents = []
+    for t in traces:
+        with open(t, "rb") as f:
+            contents.append(f.read())
+    writes = contents[0].count(b"\nwrite ") + contents[0].startswith(b"write ")
+    return all(c == contents[0] for c in contents), writes
+
+def game_server_game(run, template):
+    folder = os.path.join(work, f"gs{run}")
+    os.makedirs(folder)
+    relay = subprocess.Popen([RELAY, "--port", "0", "--store", os.path.join(folder, "relay.sqlite"),
+                              "--log-level", "warn"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    running.append(relay)
+    line = relay.stdout.readline().decode()
+    port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", line).group(1))
+    timing = os.path.join(folder, "timing")
+    os.makedirs(timing)
+    names = ["Ana", "Bo", "Cy"]
+    traces = [os.path.join(folder, n + ".trace") for n in names]
+    logs = [os.path.join(folder, n + ".log") for n in names]
+    common = ["--game-server", f"127.0.0.1:{port}", "--computer", "--quit-at-game-over", "--players", "3"]
+    processes = []
+    started = time.perf_counter()
+    for i, n in enumerate(names):
+        data = os.path.join(folder, n)
+        shutil.copytree(template, data)
+        if i == 0:
+            play = ["--game-server-play", "create", "--start-when", "3"] + table_options()
+        else:
+            play = ["--game-server-play", "join=" + game_id]
+        with open(logs[i], "wb") as log:
+            p = subprocess.Popen([GAME, "--name", n, "--trace", traces[i]] + common + play,
+                                 env=environment(data, timing), stdout=log, stderr=subprocess.STDOUT)
+        processes.append(p)
+        running.append(p)
+        if i == 0:
+            game_id = None
+            for _ in range(3000):
+                with open(logs[0], "rb") as f:
+                    m = re.search(rb"\* GameID:(\S+)", f.read())
+                if m:
+                    game_id = m.group(1).decode()
+                    break
+                time.sleep(0.005)
+            if not game_id:
+                stop_all()
+                return {"ok": False, "why": "no GameID"}
+    codes = wait_all(processes)
+    wall = time.perf_counter() - started
+    stop_all()
+    agree, writes = traces_agree(traces)
+    queued, delivered, requests = {}, [], 0
+    for path in glob.glob(os.path.join(timing, "timing-*.log")):
+        with open(path) as f:
+            for line in f:
+                what, player, seq, us = line.split()
+                if what == "queued":
+                    queued[(int(player), int(seq))] = int(us)
+                elif what == "delivered":
+                    delivered.append((int(player), int(seq), int(us)))
+                elif what == "request":
+                    requests += 1
+    latencies = [(us - queued[(p, s)]) / 1000.0 for p, s, us in delivered if (p, s) in queued]
+    return {"ok": codes == [0, 0, 0] and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall,
+            "latencies": latencies, "messages": len(queued), "requests": requests}
+
+def direct_game(run, template):
+    folder = os.path.join(work, f"direct{run}")
+    os.makedirs(folder)
+    port = free_port()
+    names = ["Srv", "CliA", "CliB"]
+    traces = [os.path.join(folder, n + ".trace") for n in names]
+    arguments = [["--server=%d" % port, "--start-when", "3"] + table_options(),
+                 ["--connect", "127.0.0.1:%d" % port], ["--connect", "127.0.0.1:%d" % port]]
+    processes = []
+    started = time.perf_counter()
+    for i, n in enumerate(names):
+        data = os.path.join(folder, n)
+        shutil.copytree(template, data)
+        if i == 1:
+            time.sleep(0.5)  # the server listens
+        p = subprocess.Popen([GAME, "--name", n, "--trace", traces[i], "--computer", "--quit-at-game-over"] + arguments[i],
+                             env=environment(data), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(p)
+        running.append(p)
+    codes = wait_all(processes)
+    wall = time.perf_counter() - started
+    stop_all()
+    agree, writes = traces_agree(traces)
+    return {"ok": codes == [0, 0, 0] and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall}
+
+failed = False
+try:
+    template = quiet_config()
+    for run in range(1, RUNS + 1):
+        g = game_server_game(run, template)
+        d = direct_game(run, template)
+        for label, r in (("Game Server", g), ("direct TCP", d)):
+            if not r["ok"]:
+                failed = True
+                print(f"run {run} {label}: FAILED {r}")
+                continue
+            print(f"run {run} {label}: {r['writes']} writes in {r['wall']:.1f} s, "
+                  f"{1000 * r['wall'] / r['writes']:.0f} ms per write")
+        if g["ok"]:
+            lat = g["latencies"]
+            print(f"run {run} Game Server: post to interpret over {len(lat)} deliveries: median {statistics.median(lat):.0f} ms, "
+                  f"p10 {percentile(lat, 0.1):.0f} ms, p90 {percentile(lat, 0.9):.0f} ms, max {max(lat):.0f} ms")
+            print(f"run {run} Game Server: {g['messages']} messages posted, {g['requests']} requests, "
+                  f"{g['requests'] / g['messages']:.2f} requests per message")
+finally:
+    stop_all()
+    if not failed:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print("kept:", work)
+sys.exit(1 if failed else 0)
+PY

@@ -1,0 +1,142 @@
+// Transport: the relay sockets, their request timers and the watchdog, the outgoing ring with
+// its sequence numbers and acknowledgements, the directory fetch and the reply handling.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "gameserver/RelayProtocol.h"
+#include "net/Socket.h"
+
+namespace zokdorv::gameserver {
+
+// What the transport asks of the session above it.
+class TransportClient {
+ public:
+  virtual ~TransportClient() = default;
+  virtual bool PlayOn() const = 0;  // NetworkMode is 2
+  virtual int PlayerCount() const = 0;
+  virtual bool ExitRequested() const = 0;
+  virtual bool AbortWait() const = 0;
+  // The relay is known and the session not yet requested.
+  virtual void SendSessionRequest() = 0;
+  // A reply line: the session keys, before the transport keys.
+  virtual void SessionKeys(const ReplyLine& line) = 0;
+  // After every reply line.
+  virtual void CheckEstablished() = 0;
+  // A message from player `player` (1..5), as the relay delivered it, with "|" appended.
+  virtual void Deliver(int player, const std::string& message) = 0;
+  // The directory ended the play: no quit message is posted; `message` goes to a message box.
+  enum class DirectoryEnd { Closed, Expired, NotFound, Refused };
+  virtual void DirectoryFailed(DirectoryEnd why, const QString& notice) = 0;
+  virtual void PumpEvents() = 0;
+};
+
+class Transport : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kSockets = 6;
+  static constexpr int kRequestDelayMs = 300;
+  static constexpr int kRingSize = 100;
+  static constexpr int kDirectoryAttempts = 10;
+  // A reply longer than this is cut off: no relay reply comes near it.
+  static constexpr qsizetype kMaxReplyBytes = 256 * 1024;
+  static constexpr int kQuitGraceMs = 2000;
+  // The quit post waits for its answer at most this long, so a dead relay cannot hold the exit.
+  static constexpr int kQuitAnswerMs = 5000;
+
+  explicit Transport(TransportClient& client, QObject* parent = nullptr);
+  ~Transport() override;
+
+  // "host" or "host:port" of the web host that serves the directory file.
+  void SetDirectoryHost(const QString& hostAndPort) { directoryHost_ = hostAndPort.trimmed(); }
+  const QString& DirectoryHost() const { return directoryHost_; }
+
+  // Session values, set by the session from relay replies.
+  bool SessionRequested = false;
+  bool SessionEstablished = false;
+  std::string GameID;
+  std::string GameCode;
+  int MyPlayerNumber = 0;
+  bool QuitPending = false;
+
+  const RelayAddress& Relay() const { return relay_; }
+  int DirectoryAttempts() const { return directoryAttempts_; }
+  int QueuedSeq() const { return queuedSeq_; }
+  int PostedSeq() const { return postedSeq_; }
+  int ReceivedSeq(int player) const { return player >= 1 && player <= 5 ? receivedSeq_[player] : 0; }
+  int PollStep() const { return pollStep_; }
+  int PollStepMax() const { return pollStepMax_; }
+  int WatchdogInterval() const { return watchdog_.interval(); }
+  bool SocketIdle(int i) const { return i >= 0 && i < kSockets && idle_[i]; }
+  net::Socket* RelaySocket(int i) const { return sockets_[i]; }
+
+  // Text of a GameMessage ending in "|"; ignored unless the session is established.
+  void QueueMessage(const QString& text);
+  void DriveSocketZero();
+  void StartRequest(int i);
+  void ArmSocket(int i);
+  // Builds and sends one request for `query` on socket i.
+  void SendRelayRequest(const std::string& query, int i);
+  // The session request: connects socket 0 (waiting, with events running, until it is connected
+  // or the play ends) and sends `query`.
+  void SendSessionQuery(const std::string& query);
+  // Establishment: every socket armed at once, then the watchdog runs.
+  void BeginPolling();
+  // Posts `name` + ":quit|" (the caller has set QuitPending); when closing, a grace period first.
+  void PostQuit(const QString& name, bool closing);
+  // Start and end of every play; the relay address is kept.
+  void Reset();
+  // All relay sockets closed, timers stopped.
+  void CloseAll();
+  // For the tests and the benchmark: requests sent so far.
+  int RequestsSent() const { return requestsSent_; }
+
+  // The window's own event pump is not used while the timers tick; this is for tests.
+  void WatchdogTick();
+  void RequestTimerTick(int i);
+
+ private:
+  void OnConnect(int i);
+  void OnDataArrival(int i);
+  void OnError(int i);
+  void StartDirectoryFetch();
+  // Handles the lines of one tagged segment; false when handling must stop.
+  bool HandleLines(int i, const std::vector<std::string>& lines, quint64 play);
+  // One directory line; false when the response is done with.
+  bool HandleDirectoryLine(const std::string& line);
+  void HandleTransportKeys(int i, const ReplyLine& line);
+  void Pump() { client_.PumpEvents(); }
+
+  TransportClient& client_;
+  QString directoryHost_;
+  std::array<net::Socket*, kSockets> sockets_{};
+  std::array<QTimer*, kSockets> timers_{};
+  QTimer watchdog_;
+  RelayAddress relay_;
+  int directoryAttempts_ = 0;
+  std::array<std::string, kRingSize> ring_{};
+  int queuedSeq_ = 0;
+  int postedSeq_ = 0;
+  std::array<int, 6> receivedSeq_{};  // index 1..5
+  std::array<bool, kSockets> idle_{};
+  std::array<int, kSockets> ticksSinceConnect_{};
+  int pollStep_ = 3;
+  int pollStepMax_ = 3;
+  int requestsSent_ = 0;
+  // ZOKDORV_RELAY_TIMING=FOLDER: one line per queued and per delivered message and per request,
+  // with the wall clock in microseconds, for the benchmark.
+  void Timing(const char* what, int player, int sequence);
+  std::unique_ptr<QFile> timing_;
+  // Bumped by every Reset: a handler that ran the event loop can tell that the play it was
+  // working for has ended.
+  quint64 play_ = 0;
+};
+
+}  // namespace zokdorv::gameserver

@@ -1,0 +1,269 @@
+// End-to-end tests of Game Server play: game processes and the real relay, all on 127.0.0.1.
+#include <QtTest>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "E2eSupport.h"
+
+namespace {
+
+constexpr int kStartMs = 15000;       // a relay or a game that starts and connects
+constexpr int kFullGameMs = 420000;   // three computers over the full table, at the relay's cadence
+constexpr int kShortGameMs = 120000;  // a table of a few rows
+constexpr int kExitGraceMs = 10000;
+
+// Rows 11 and 12 stay on: eight fields a player.
+const QString kTwoRowsOff = QStringLiteral("0,1,2,3,4,5,6,7,8,9,10");
+
+struct Process {
+  QString name, trace, log;
+  QProcess process;
+  QString Output() const {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+  }
+};
+
+}  // namespace
+
+class GameServerPlayTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void privateGameOfThreePlaysAFullTableInStep();
+  void twoStrangersMatchedAutomaticallyPlayToTheEnd();
+  void aClientLeavingEndsThePlayForTheOthers();
+  void theGameFinishesThroughARelayRestart();
+
+ private:
+  bool StartRelay(quint16 port = 0);
+  void StopRelay();
+  Process* Launch(const QString& name, const QStringList& arguments);
+  // The creator of a private game and its GameID, once the relay has given it.
+  Process* Create(const QString& name, int players, const QStringList& extra, QString& gameId);
+  Process* Join(const QString& name, int players, const QString& gameId);
+  QString ExitProblems(const std::vector<Process*>& games, int ms);
+  static int Writes(const Process* game) {
+    return CountStarting(CompleteLines(game->trace), QStringLiteral("write "));
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QProcess> relay_;
+  quint16 relayPort_ = 0;
+  std::vector<std::unique_ptr<Process>> games_;
+  QElapsedTimer clock_;
+};
+
+void GameServerPlayTest::initTestCase() {
+  QVERIFY2(QFile::exists(QStringLiteral(ZOKDORV_GAME_PATH)), ZOKDORV_GAME_PATH);
+  QVERIFY2(QFile::exists(QStringLiteral(ZOKDORV_RELAY_PATH)), ZOKDORV_RELAY_PATH);
+}
+
+void GameServerPlayTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  clock_.start();
+}
+
+void GameServerPlayTest::cleanup() {
+  const bool failed = QTest::currentTestFailed();
+  for (const auto& game : games_) {
+    if (game->process.state() != QProcess::NotRunning) {
+      game->process.kill();
+      game->process.waitForFinished(kExitGraceMs);
+    }
+  }
+  if (failed) {
+    dir_->setAutoRemove(false);
+    qWarning("logs and traces kept in %s", qPrintable(dir_->path()));
+    for (const auto& game : games_) qWarning("--- %s:\n%s", qPrintable(game->name), qPrintable(game->Output().right(2000)));
+  }
+  StopRelay();
+  games_.clear();
+  qInfo("%s took %lld ms", QTest::currentTestFunction(), static_cast<long long>(clock_.elapsed()));
+  dir_.reset();
+}
+
+bool GameServerPlayTest::StartRelay(quint16 port) {
+  relay_ = std::make_unique<QProcess>();
+  relay_->setProcessChannelMode(QProcess::SeparateChannels);
+  relay_->setStandardErrorFile(dir_->filePath(QStringLiteral("relay.log")), QIODevice::Append);
+  relay_->start(QStringLiteral(ZOKDORV_RELAY_PATH),
+                {QStringLiteral("--port"), QString::number(port), QStringLiteral("--store"),
+                 dir_->filePath(QStringLiteral("relay.sqlite")), QStringLiteral("--log-level"), QStringLiteral("warn")});
+  if (!relay_->waitForStarted(kStartMs)) return false;
+  // The one start-up line names the port: "zokdorv-relay listening on 127.0.0.1:PORT".
+  static const QRegularExpression line(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+  QByteArray output;
+  const bool named = QTest::qWaitFor(
+      [&] {
+        output += relay_->readAllStandardOutput();
+        return line.match(QString::fromLatin1(output)).hasMatch();
+      },
+      kStartMs);
+  if (!named) return false;
+  relayPort_ = static_cast<quint16>(line.match(QString::fromLatin1(output)).captured(1).toUInt());
+  return relayPort_ != 0;
+}
+
+void GameServerPlayTest::StopRelay() {
+  if (!relay_) return;
+  relay_->terminate();
+  if (!relay_->waitForFinished(kExitGraceMs)) {
+    relay_->kill();
+    relay_->waitForFinished(kExitGraceMs);
+  }
+  relay_.reset();
+}
+
+Process* GameServerPlayTest::Launch(const QString& name, const QStringList& arguments) {
+  auto game = std::make_unique<Process>();
+  game->name = name;
+  const int n = static_cast<int>(games_.size());
+  game->trace = dir_->filePath(QStringLiteral("g%1.trace").arg(n));
+  game->log = dir_->filePath(QStringLiteral("g%1.log").arg(n));
+  const QString data = dir_->filePath(QStringLiteral("g%1-data").arg(n));
+  QDir().mkpath(data);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), data);
+  game->process.setProcessEnvironment(environment);
+  game->process.setProcessChannelMode(QProcess::MergedChannels);
+  game->process.setStandardOutputFile(game->log);
+  game->process.start(QStringLiteral(ZOKDORV_GAME_PATH),
+                      QStringList{QStringLiteral("--game-server"), QStringLiteral("127.0.0.1:%1").arg(relayPort_),
+                                  QStringLiteral("--name"), name, QStringLiteral("--computer"),
+                                  QStringLiteral("--quit-at-game-over"), QStringLiteral("--trace"), game->trace} +
+                          arguments);
+  const bool started = game->process.waitForStarted(kStartMs);
+  games_.push_back(std::move(game));
+  return started ? games_.back().get() : nullptr;
+}
+
+Process* GameServerPlayTest::Create(const QString& name, int players, const QStringList& extra, QString& gameId) {
+  Process* creator =
+      Launch(name, QStringList{QStringLiteral("--game-server-play"), QStringLiteral("create"), QStringLiteral("--players"),
+                               QString::number(players), QStringLiteral("--start-when"), QString::number(players)} +
+                       extra);
+  if (!creator) return nullptr;
+  static const QRegularExpression id(QStringLiteral("\\* GameID:(\\S+)"));
+  if (!QTest::qWaitFor([&] { return id.match(creator->Output()).hasMatch(); }, kStartMs)) return nullptr;
+  gameId = id.match(creator->Output()).captured(1);
+  return creator;
+}
+
+Process* GameServerPlayTest::Join(const QString& name, int players, const QString& gameId) {
+  return Launch(name, {QStringLiteral("--game-server-play"), QStringLiteral("join=") + gameId, QStringLiteral("--players"),
+                       QString::number(players)});
+}
+
+QString GameServerPlayTest::ExitProblems(const std::vector<Process*>& games, int ms) {
+  (void)QTest::qWaitFor(
+      [&] {
+        for (Process* game : games)
+          if (game->process.state() != QProcess::NotRunning) return false;
+        return true;
+      },
+      ms);
+  QStringList problems;
+  for (Process* game : games) {
+    if (game->process.state() != QProcess::NotRunning)
+      problems << game->name + QStringLiteral(" still running");
+    else if (game->process.exitStatus() != QProcess::NormalExit)
+      problems << game->name + QStringLiteral(" crashed");
+    else if (game->process.exitCode() != 0)
+      problems << game->name + QStringLiteral(" exit code %1").arg(game->process.exitCode());
+  }
+  return problems.join(QStringLiteral("; "));
+}
+
+void GameServerPlayTest::privateGameOfThreePlaysAFullTableInStep() {
+  QVERIFY(StartRelay());
+  QString gameId;
+  Process* ana = Create(QStringLiteral("Ana"), 3, {QStringLiteral("--variant"), QStringLiteral("53")}, gameId);
+  QVERIFY(ana);
+  QCOMPARE(gameId.size(), 7);
+  Process* bo = Join(QStringLiteral("Bo"), 3, gameId);
+  Process* cy = Join(QStringLiteral("Cy"), 3, gameId);
+  QVERIFY(bo && cy);
+
+  CHECK_EMPTY(ExitProblems({ana, bo, cy}, kFullGameMs));
+  const QStringList trace = CompleteLines(ana->trace);
+  QCOMPARE(CompleteLines(bo->trace), trace);
+  QCOMPARE(CompleteLines(cy->trace), trace);
+  QCOMPARE(CountStarting(trace, QStringLiteral("write ")), 3 * zokdorv::kFields);
+  CHECK_EMPTY(CheckFinishedGame(trace, 3, TableFields(0, zokdorv::kRows - 1)));
+  QVERIFY(ana->Output().contains(QStringLiteral("* You are the server player.")));
+  QVERIFY(bo->Output().contains(QStringLiteral("* You are the client player.")));
+}
+
+void GameServerPlayTest::twoStrangersMatchedAutomaticallyPlayToTheEnd() {
+  QVERIFY(StartRelay());
+  const QStringList options{QStringLiteral("--game-server-play"), QStringLiteral("auto"), QStringLiteral("--players"),
+                            QStringLiteral("2"), QStringLiteral("--start-when"), QStringLiteral("2"),
+                            QStringLiteral("--rows-off"), kTwoRowsOff};
+  Process* first = Launch(QStringLiteral("One"), options);
+  Process* second = Launch(QStringLiteral("Two"), options);
+  QVERIFY(first && second);
+  CHECK_EMPTY(ExitProblems({first, second}, kShortGameMs));
+  const QStringList trace = CompleteLines(first->trace);
+  QCOMPARE(CompleteLines(second->trace), trace);
+  CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(11, 12)));
+  // Strangers are named by their player numbers.
+  const QString both = first->Output() + second->Output();
+  QVERIFY(both.contains(QStringLiteral("* Your nickname is Server.")));
+  QVERIFY(both.contains(QStringLiteral("* Your nickname is Blue.")));
+  QVERIFY(both.contains(QStringLiteral("* Public Game")));
+}
+
+void GameServerPlayTest::aClientLeavingEndsThePlayForTheOthers() {
+  QVERIFY(StartRelay());
+  QString gameId;
+  // Seven rows: long enough to leave well before the end.
+  Process* ana = Create(QStringLiteral("Ana"), 3, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5")}, gameId);
+  QVERIFY(ana);
+  Process* bo = Join(QStringLiteral("Bo"), 3, gameId);
+  Process* cy = Join(QStringLiteral("Cy"), 3, gameId);
+  QVERIFY(bo && cy);
+  QVERIFY(QTest::qWaitFor([&] { return Writes(cy) >= 4; }, kShortGameMs));
+  // Closed as the user would close it: its quit goes to the others.
+  cy->process.terminate();
+  CHECK_EMPTY(ExitProblems({ana, bo, cy}, kShortGameMs));
+  for (Process* other : {ana, bo}) {
+    QVERIFY2(other->Output().contains(QStringLiteral("Cy:quit")), qPrintable(other->name));
+    QVERIFY2(other->Output().contains(QStringLiteral("Game Server play ended")), qPrintable(other->name));
+    QCOMPARE(CountStarting(CompleteLines(other->trace), QStringLiteral("total ")), 0);
+  }
+}
+
+void GameServerPlayTest::theGameFinishesThroughARelayRestart() {
+  QVERIFY(StartRelay());
+  QString gameId;
+  Process* ana = Create(QStringLiteral("Ana"), 2, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5,6,7,8")}, gameId);
+  QVERIFY(ana);
+  Process* bo = Join(QStringLiteral("Bo"), 2, gameId);
+  QVERIFY(bo);
+  QVERIFY(QTest::qWaitFor([&] { return Writes(bo) >= 3; }, kShortGameMs));
+  const quint16 port = relayPort_;
+  StopRelay();
+  QTest::qWait(1500);
+  QVERIFY(StartRelay(port));
+  CHECK_EMPTY(ExitProblems({ana, bo}, kShortGameMs));
+  const QStringList trace = CompleteLines(ana->trace);
+  QCOMPARE(CompleteLines(bo->trace), trace);
+  CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(9, 12)));
+}
+
+QTEST_MAIN(GameServerPlayTest)
+#include "test_game_server_play.moc"

@@ -1,0 +1,463 @@
+// The Game Server transport and session without windows, against a fake relay on 127.0.0.1 that
+// records every request byte for byte and answers as each test scripts it.
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "config/TextFile.h"
+#include "engine/DiceSource.h"
+#include "engine/Game.h"
+#include "gameserver/Session.h"
+#include "net/DirectSession.h"
+#include "net/Messages.h"
+
+using zokdorv::Game;
+using zokdorv::GameState;
+using zokdorv::GameView;
+using zokdorv::SeededDiceSource;
+using zokdorv::gameserver::Session;
+using zokdorv::net::DirectSession;
+
+namespace {
+
+constexpr int kWait = 10000;
+
+struct Request {
+  QByteArray raw;
+  QByteArray method, target;  // target: path and query of a GET, path of a POST
+  QByteArray body;
+  // The query of a GET or the body of a POST, as pairs.
+  QUrlQuery query() const {
+    const QByteArray text = method == "POST" ? body : target.mid(target.indexOf('?') + 1);
+    return QUrlQuery(QString::fromLatin1(text));
+  }
+  QString value(const char* key) const { return query().queryItemValue(QLatin1String(key), QUrl::FullyEncoded); }
+  bool is(const char* key) const { return query().hasQueryItem(QLatin1String(key)); }
+  // The value exactly as it was sent, percent signs and all.
+  QByteArray rawValue(const char* key) const {
+    const QByteArray text = method == "POST" ? body : target.mid(target.indexOf('?') + 1);
+    for (const QByteArray& pair : text.split('&'))
+      if (pair.startsWith(QByteArray(key) + '=')) return pair.mid(qstrlen(key) + 1);
+    return {};
+  }
+};
+
+// One request per connection; an answer of nullopt leaves the connection open and silent.
+class FakeRelay : public QObject {
+ public:
+  std::function<std::optional<QByteArray>(const Request&)> answer;
+  QList<Request> requests;
+
+  FakeRelay() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto* buffer = new QByteArray;
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+          delete buffer;
+          socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+          *buffer += socket->readAll();
+          const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+          if (headerEnd < 0) return;
+          Request r;
+          r.raw = *buffer;
+          const QList<QByteArray> words = buffer->left(buffer->indexOf("\r\n")).split(' ');
+          r.method = words.value(0);
+          r.target = words.value(1);
+          if (r.method == "POST") {
+            const qsizetype at = buffer->indexOf("Content-Length: ");
+            const int length = at < 0 ? 0 : buffer->mid(at + 16, buffer->indexOf("\r\n", at) - at - 16).toInt();
+            if (buffer->size() < headerEnd + 4 + length) return;
+            r.body = buffer->mid(headerEnd + 4, length);
+          }
+          buffer->clear();
+          requests << r;
+          const std::optional<QByteArray> reply = answer ? answer(r) : QByteArray(Reply({}));
+          if (!reply) return;
+          socket->write(*reply);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+  QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+  static QByteArray Reply(const QList<QByteArray>& lines) {
+    QByteArray text = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nDRVGS5P";
+    for (const QByteArray& line : lines) text += line + "@\n";
+    return text + "|";
+  }
+  // The directory file naming this relay.
+  QByteArray Directory(const QByteArray& suffix = "=", char method = 'G') const {
+    return Reply({"welcome", "Shttp://localhost:" + QByteArray::number(port()) + suffix + "$/relay!" + method + "1.0"});
+  }
+  QList<Request> Where(const char* key) const {
+    QList<Request> found;
+    for (const Request& r : requests)
+      if (r.is(key)) found << r;
+    return found;
+  }
+
+ private:
+  QTcpServer server_;
+};
+
+class QuietView : public GameView {
+ public:
+  DirectSession* session = nullptr;
+  int beeps = 0;
+  void SendRollMessage() override { session->SendRollMessage(); }
+  void SendWriteMessage(int field) override { session->SendWriteMessage(field); }
+  void SendNewGameMessage() override { session->SendToAll(QString::fromStdString(zokdorv::net::ComposeNewGame())); }
+  void Beep() override { ++beeps; }
+};
+
+// One machine: its core, its direct session (which the Game Server shares), the Game Server
+// session, and what it showed.
+struct Machine {
+  explicit Machine(const QString& directory, int players = 3) {
+    view.session = &direct;
+    game.SelectPlayerCount(players);
+    gs.SetDirectoryHost(directory);
+    gs.nickname = [this] { return name; };
+    gs.setNickname = [this](const QString& n) { name = n; };
+    gs.setServer = [this](bool on) { direct.SetServer(on); };
+    gs.ask = [this](Session::Question q) {
+      return q == Session::Question::Nickname ? nameAnswer : gameIdAnswer;
+    };
+    gs.showMessage = [this](const QString& text) { messages << text; };
+    QObject::connect(&gs, &Session::chatLine, &gs, [this](const QString& line) { chat << line; });
+    QObject::connect(&direct, &DirectSession::chatLine, &direct, [this](const QString& line) { chat << line; });
+  }
+  GameState& state() { return game.State(); }
+  bool established() { return gs.Relay().SessionEstablished; }
+
+  QuietView view;
+  SeededDiceSource dice{7};
+  Game game{&view, nullptr, &dice};
+  DirectSession direct{game};
+  Session gs{game, direct};
+  QString name = QStringLiteral("Ana");
+  std::optional<QString> nameAnswer, gameIdAnswer;
+  QStringList chat, messages;
+};
+
+QByteArray Established(int player) {
+  return FakeRelay::Reply({":sysgameIDABCDEFG:sysplayer_number" + QByteArray::number(player) +
+                           ":sysgamecodeSECRETcode1", ":sysregpon3:sysmaxpon3"});
+}
+
+// The relay of most tests: directory, session for player `player`, acknowledgements of posts,
+// and, for polls, what `polls` says (nothing by default).
+void StandardRelay(FakeRelay& relay, int player, std::function<QByteArray(const Request&)> polls = {}) {
+  relay.answer = [&relay, player, polls](const Request& r) -> std::optional<QByteArray> {
+    if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory();
+    if (r.is("action")) return Established(player);
+    if (r.is("put_move")) {
+      const QString n = r.value("put_move").section(QLatin1Char('_'), 1, 1);
+      return FakeRelay::Reply({":sys78put" + n.toLatin1()});
+    }
+    if (r.is("get_move") && polls) return polls(r);
+    return FakeRelay::Reply({"nothing"});
+  };
+}
+
+// The message texts posted so far, decoded, in posting order, without repeats.
+QStringList Posted(const FakeRelay& relay) {
+  QStringList texts;
+  for (const Request& r : relay.Where("put_move")) {
+    const QString text = QUrl::fromPercentEncoding(r.value("comnd").toLatin1());
+    if (texts.isEmpty() || texts.last() != text) texts << text;
+  }
+  return texts;
+}
+
+}  // namespace
+
+class GameServerSessionTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void createSendsTheDirectoryAndSessionRequestsByteForByte();
+  void establishedPlayerPostsJoinAndPlayAndWaitsForTheirAcknowledgement();
+  void postMethodSendsTheQueryAsTheBody();
+  void pollsDeliverEachMessageOnceAndInOrder();
+  void longAndCroatianMessagesArePostedCutAndEncoded();
+  void joinCleansTheNicknameAndTheGameId();
+  void playerNumberZeroEstablishesNothing();
+  void directoryOutcomes_data();
+  void directoryOutcomes();
+  void relayEndingThePlay();
+  void disconnectPostsTheQuitFirst();
+  void keysInsideAChatLineAreData();
+  void overlongAndEndlessRepliesAreCut();
+  void onePlayerIsRefused();
+};
+
+void GameServerSessionTest::createSendsTheDirectoryAndSessionRequestsByteForByte() {
+  FakeRelay relay;
+  StandardRelay(relay, 1);
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.established(); }, kWait));
+  QCOMPARE(relay.requests[0].raw, QByteArray("GET http://" + relay.hostAndPort().toLatin1() +
+                                             "/GS/DRV5_GameServer_57.txt HTTP/1.0\r\n"
+                                             "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n"
+                                             "Connection: close\r\n\r\n\r\n"));
+  // The directory named the relay as "localhost:PORT=": after the first connection the Host line
+  // carries its numeric address.
+  QCOMPARE(relay.requests[1].raw, QByteArray("GET /relay?action=create_for_friend&nump=3 HTTP/1.0\r\n"
+                                             "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n"
+                                             "Host: 127.0.0.1\r\n"
+                                             "Connection: close\r\n\r\n\r\n"));
+  QCOMPARE(m.state().Network.NetworkMode, 2);
+  QVERIFY(m.chat.contains(QStringLiteral("* Private game\r\n* GameID:ABCDEFG")));
+  QVERIFY(m.chat.contains(QStringLiteral("* You are the server player. Server player controls the options.")));
+  QVERIFY(m.direct.IsServer());
+  QCOMPARE(m.gs.StatusText(), QStringLiteral("Game Server"));
+  QVERIFY(m.gs.GameServerUsed());
+}
+
+void GameServerSessionTest::establishedPlayerPostsJoinAndPlayAndWaitsForTheirAcknowledgement() {
+  FakeRelay relay;
+  int wrongAcks = 2;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory();
+    if (r.is("action")) return Established(3);
+    if (r.is("put_move")) {
+      // The first answers acknowledge a number the player has not posted.
+      if (wrongAcks > 0) {
+        --wrongAcks;
+        return FakeRelay::Reply({":sys78put7"});
+      }
+      return FakeRelay::Reply({":sys78put" + r.value("put_move").section(QLatin1Char('_'), 1, 1).toLatin1()});
+    }
+    return FakeRelay::Reply({});
+  };
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kAutomatic);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 2; }, kWait));
+  const QList<Request> posts = relay.Where("put_move");
+  // Automatic: player 3 is Green, and the join carries that name.
+  QCOMPARE(m.name, QStringLiteral("Green"));
+  QVERIFY(m.chat.contains(QStringLiteral("* Your nickname is Green.")));
+  QVERIFY(m.chat.contains(QStringLiteral("* You are the client player. Server player controls the options.")));
+  QCOMPARE(posts.size(), 4);
+  for (int k : {0, 1, 2})
+    QCOMPARE(posts[k].target, QByteArray("/relay?put_move=3_1&game_code=ABCDEFG_SECRETcode1&comnd=%3Asys13428HGreen"));
+  QCOMPARE(posts[3].target, QByteArray("/relay?put_move=3_2&game_code=ABCDEFG_SECRETcode1&comnd=%2A%20Play%2E"));
+  // Polls go to every other player's socket, never to our own number.
+  QVERIFY(QTest::qWaitFor([&] { return relay.Where("get_move").size() >= 4; }, kWait));
+  QSet<QString> polled;
+  for (const Request& r : relay.Where("get_move")) polled << r.value("get_move");
+  QCOMPARE(polled, (QSet<QString>{QStringLiteral("1_3_1"), QStringLiteral("2_3_1")}));
+  // The automatic request sent the (empty) GameID of the first play.
+  QCOMPARE(relay.requests[1].target, QByteArray("/relay?action=join_with_stranger&nump=3&game_id="));
+}
+
+void GameServerSessionTest::postMethodSendsTheQueryAsTheBody() {
+  FakeRelay relay;
+  StandardRelay(relay, 2);
+  auto standard = relay.answer;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory("", 'P');
+    return standard(r);
+  };
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 2; }, kWait));
+  QCOMPARE(relay.requests[1].raw, QByteArray("POST /relay HTTP/1.0\r\n"
+                                             "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n"
+                                             "Host: localhost\r\n"
+                                             "Content-Length: 31\r\n"
+                                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                                             "Connection: close\r\n\r\n"
+                                             "action=create_for_friend&nump=3\r\n\r\n"));
+  QCOMPARE(relay.Where("put_move").first().body,
+           QByteArray("put_move=2_1&game_code=ABCDEFG_SECRETcode1&comnd=%3Asys13428HAna"));
+}
+
+void GameServerSessionTest::pollsDeliverEachMessageOnceAndInOrder() {
+  FakeRelay relay;
+  // Player 2's messages: its join, then a chat line answered twice (a duplicate poll reply).
+  int chatAnswers = 0;
+  StandardRelay(relay, 1, [&](const Request& r) -> QByteArray {
+    const QString which = r.value("get_move");
+    if (which == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR:sys13428HBo"});
+    if (which == QLatin1String("2_1_2") || (which == QLatin1String("2_1_3") && chatAnswers < 3)) {
+      ++chatAnswers;
+      return FakeRelay::Reply({":sys69get2:sysNARBo:hello there"});
+    }
+    if (which == QLatin1String("2_1_3")) return FakeRelay::Reply({":sys69get3:sysNAR* Play."});
+    return FakeRelay::Reply({});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.PlaySignals() == 1; }, kWait));
+  QCOMPARE(m.chat.count(QStringLiteral("Bo:hello there")), 1);
+  QVERIFY(chatAnswers >= 2);
+  QCOMPARE(m.gs.HostRows(), (QStringList{QStringLiteral("1 HAna"), QStringLiteral("2 HBo")}));
+  // The first Play signal shows the server player's lobby.
+  QVERIFY(m.gs.Panel().LobbyVisible);
+  QVERIFY(!m.gs.Panel().WaitingVisible);
+  QCOMPARE(m.direct.kolikospojen(), 5);
+}
+
+void GameServerSessionTest::longAndCroatianMessagesArePostedCutAndEncoded() {
+  FakeRelay relay;
+  StandardRelay(relay, 1, [](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+    return FakeRelay::Reply({});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.OthersPresent(); }, kWait));
+  m.gs.SendChatLine(QString(200, QLatin1Char('w')));
+  m.gs.SendChatLine(QStringLiteral("Č-. x9"));
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 4; }, kWait));
+  const QList<Request> posts = relay.Where("put_move");
+  QCOMPARE(posts.last().rawValue("comnd"), QByteArray("Ana%3A%C8%2D%2E%20x9"));
+  QByteArray cut;
+  for (const Request& r : posts)
+    if (r.value("put_move") == QLatin1String("1_3")) cut = r.rawValue("comnd");
+  QCOMPARE(cut, QByteArray("Ana%3A") + QByteArray(146, 'w'));
+}
+
+void GameServerSessionTest::joinCleansTheNicknameAndTheGameId() {
+  FakeRelay relay;
+  StandardRelay(relay, 2);
+  Machine m(relay.hostAndPort());
+  m.nameAnswer = QStringLiteral("  Ana|\tBo  ");
+  m.gameIdAnswer = QStringLiteral(" AB C-7 ");
+  m.gs.Command(Session::kJoin);
+  QVERIFY(QTest::qWaitFor([&] { return m.established(); }, kWait));
+  QCOMPARE(m.name, QStringLiteral("AnaBo"));
+  QCOMPARE(relay.requests[1].target, QByteArray("/relay?action=join_with_friend&game_id=ABC%2D7"));
+}
+
+void GameServerSessionTest::playerNumberZeroEstablishesNothing() {
+  FakeRelay relay;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory();
+    return FakeRelay::Reply({":sysgameIDABCDEFG:sysplayer_number0:sysgamecodeCODE"});
+  };
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return relay.requests.size() >= 2; }, kWait));
+  QTest::qWait(500);
+  QVERIFY(!m.established());
+  QCOMPARE(m.gs.Relay().MyPlayerNumber, 0);
+  QCOMPARE(m.gs.Relay().GameID, std::string("ABCDEFG"));
+  QCOMPARE(relay.Where("put_move").size(), 0);
+}
+
+void GameServerSessionTest::directoryOutcomes_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<int>("requests");
+  QTest::newRow("closure") << FakeRelay::Reply({"#Closed tonight", "Shttp://x$/r!G1.0"}) << "Closed tonight" << 1;
+  QTest::newRow("expired") << FakeRelay::Reply({"Shttp://127.0.0.1$/r!G1.0{2000}"}) << "Game Server is closed!" << 1;
+  QTest::newRow("no relay line") << FakeRelay::Reply({"a", "b", "c"}) << "Game Server not found!" << 4;
+  QTest::newRow("refused") << QByteArray("HTTP/1.0 404 Not Found\r\n\r\n|")
+                           << "Error! I dont't know where Game Server is! Try to install the newest version of Zok Dorv."
+                           << 10;
+}
+
+void GameServerSessionTest::directoryOutcomes() {
+  QFETCH(QByteArray, reply);
+  QFETCH(QString, message);
+  QFETCH(int, requests);
+  FakeRelay relay;
+  relay.answer = [&](const Request&) -> std::optional<QByteArray> { return reply; };
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kAutomatic);
+  QVERIFY(QTest::qWaitFor([&] { return !m.messages.isEmpty(); }, kWait));
+  QCOMPARE(m.messages, QStringList{message});
+  QCOMPARE(m.state().Network.NetworkMode, 0);
+  QCOMPARE(relay.requests.size(), requests);
+  QVERIFY(m.gs.StartItemsEnabled());
+}
+
+void GameServerSessionTest::relayEndingThePlay() {
+  for (const QByteArray& text : {QByteArray("quit"), QByteArray("Game removed")}) {
+    FakeRelay relay;
+    bool ended = false;
+    StandardRelay(relay, 1, [&](const Request&) -> QByteArray {
+      if (ended) return FakeRelay::Reply({});
+      ended = true;
+      return FakeRelay::Reply({":sys15Por" + text});
+    });
+    Machine m(relay.hostAndPort(), 2);
+    m.gs.Command(Session::kCreate);
+    QVERIFY(QTest::qWaitFor([&] { return ended && m.state().Network.NetworkMode == 0; }, kWait));
+    const bool quit = text == "quit";
+    QVERIFY(m.chat.contains(quit ? QStringLiteral("* One of other players is offline. Try again.") : QString(text)));
+    // Another player's quit ends the play without posting ours.
+    QCOMPARE(Posted(relay).contains(QStringLiteral("Ana:quit")), !quit);
+    QVERIFY(m.gs.GameServerUsed());
+  }
+}
+
+void GameServerSessionTest::disconnectPostsTheQuitFirst() {
+  FakeRelay relay;
+  StandardRelay(relay, 2);
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 2; }, kWait));
+  m.gs.EndGameServerPlay();
+  QCOMPARE(Posted(relay).last(), QStringLiteral("Ana:quit"));
+  QCOMPARE(m.state().Network.NetworkMode, 0);
+  QCOMPARE(m.gs.StatusText(), QStringLiteral("Disconnected"));
+  QCOMPARE(m.gs.CheckedItem(), Session::kDisconnect);
+}
+
+void GameServerSessionTest::keysInsideAChatLineAreData() {
+  FakeRelay relay;
+  StandardRelay(relay, 1, [](const Request& r) -> QByteArray {
+    const QString which = r.value("get_move");
+    if (which == QLatin1String("2_1_1"))
+      return FakeRelay::Reply({":sys69get1:sysNAREve::sys15Por:sysgamecodeX:sys78put9"});
+    return FakeRelay::Reply({});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().ReceivedSeq(2) == 1; }, kWait));
+  QTest::qWait(400);
+  QCOMPARE(m.state().Network.NetworkMode, 2);
+  QCOMPARE(m.gs.Relay().GameCode, std::string("SECRETcode1"));
+  QVERIFY(m.chat.contains(QStringLiteral("Eve::sys15Por:sysgamecodeX:sys78put9")));
+}
+
+void GameServerSessionTest::overlongAndEndlessRepliesAreCut() {
+  FakeRelay relay;
+  int huge = 0;
+  StandardRelay(relay, 1, [&](const Request& r) -> QByteArray {
+    if (r.value("get_move") != QLatin1String("2_1_1")) return FakeRelay::Reply({});
+    // Megabytes without an end, then (on the retry) the real message.
+    if (huge++ == 0) return QByteArray("HTTP/1.0 200 OK\r\n\r\nDRVGS5P") + QByteArray(3 * 1024 * 1024, 'z');
+    return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.OthersPresent(); }, 30000));
+  QVERIFY(huge >= 2);
+}
+
+void GameServerSessionTest::onePlayerIsRefused() {
+  FakeRelay relay;
+  Machine m(relay.hostAndPort(), 1);
+  m.gs.Command(Session::kAutomatic);
+  QCOMPARE(m.messages, QStringList{QStringLiteral("Number of players should be greater than 1!")});
+  QCOMPARE(m.state().Network.NetworkMode, 0);
+  QCOMPARE(m.gs.CheckedItem(), -1);
+  QCOMPARE(relay.requests.size(), 0);
+}
+
+QTEST_MAIN(GameServerSessionTest)
+#include "test_gameserver_session.moc"
