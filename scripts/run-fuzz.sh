@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the data-file and message readers and of the message interpreter
-# with clang in build-fuzz/ and runs each for a bounded time (FUZZ_SECONDS, default 20) from a
+# Builds the fuzz targets of the data-file and message readers, of the message interpreter and
+# of the relay's request parser with clang in build-fuzz/ and runs each for a bounded time (FUZZ_SECONDS, default 20) from a
 # fixed seed (FUZZ_SEED, default 1), so that CI runs the same inputs each time. Crashes land
 # in build-fuzz/crashes/.
 set -euo pipefail
@@ -11,7 +11,7 @@ if [[ ! -f build-fuzz/build.ninja ]]; then
 fi
 cmake --build build-fuzz -- -j"$(nproc)"
 mkdir -p build-fuzz/crashes
-for target in fuzz_configuration fuzz_statistics fuzz_best_results fuzz_messages fuzz_interpreter; do
+for target in fuzz_configuration fuzz_statistics fuzz_best_results fuzz_messages fuzz_interpreter fuzz_relay_request; do
   corpus="build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target (${seconds}s)"

@@ -8,6 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 fonts-dejavu-core
   xvfb xauth  # to run the game on a machine without a display: xvfb-run -a
+  # The relay (relay/): Asio and Beast, SQLite, hiredis; redis-server for its tests, nginx
+  # for its benchmark's comparison (both started by the tests on loopback ports, never as
+  # services of their own).
+  libboost-dev libboost-system-dev libsqlite3-dev libhiredis-dev redis-server nginx
 )
 # Fuzzing needs clang's libFuzzer runtime; only CI and people who fuzz ask for it.
 if [[ "${ZOKDORV_WITH_FUZZ:-0}" == 1 ]]; then

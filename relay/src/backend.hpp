@@ -1,0 +1,84 @@
+// The relay's games: matching, private games, per-player codes and the message queues. The
+// Backend interface is what the HTTP server calls; MemoryBackend keeps the games in memory
+// with an optional SQLite store underneath, RedisBackend keeps them in a shared Redis.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+struct Limits {
+  int max_games = 10000;            // games held at once by this instance (or the Redis)
+  int max_messages = 5000;          // messages one player may post in one game
+  int idle_expiry_seconds = 3600;   // a game nobody posted to or polled for this long is removed
+  int abandon_seconds = 30;         // a waiting public game whose players stopped polling is not matched
+  std::size_t max_batch = 16;       // messages handed out by one poll reply
+};
+
+struct SessionResult {
+  bool ok = false;
+  std::string reason;  // for ":sys15Por" when !ok
+  std::string game_id;
+  int player = 0;
+  int players = 0;  // the game's number of players
+  std::string code;
+};
+
+struct PutResult {
+  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Invalid } kind = Invalid;
+};
+
+struct GetResult {
+  enum Kind { Messages, Nothing, BadCode, Invalid } kind = Invalid;
+  std::vector<std::string> messages;  // messages seq, seq+1, ... of the polled player
+};
+
+struct Counts {
+  std::int64_t games = 0;        // games held now
+  std::int64_t waiting_public = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual SessionResult join_stranger(int players, const std::string& previous_game_id) = 0;
+  virtual SessionResult create_for_friend(int players) = 0;
+  virtual SessionResult join_with_friend(const std::string& game_id) = 0;
+  // message has been sanitized and checked for length by the caller.
+  virtual PutResult put(const std::string& game_id, const std::string& code, int player, int seq,
+                        const std::string& message) = 0;
+  virtual GetResult get(const std::string& game_id, const std::string& code, int me, int from,
+                        int seq) = 0;
+  // Removes idle games; returns how many.
+  virtual int expire() = 0;
+  virtual Counts counts() = 0;
+  virtual bool healthy() { return true; }
+  // Calls done (on any thread) once everything this backend accepted so far is as durable as
+  // the store makes it; durable is false when the store failed. Replies that acknowledge
+  // something wait for it.
+  virtual void after_durable(std::function<void(bool durable)> done) { done(true); }
+  // Starts delivering on_message for messages stored by other instances (set on_message first).
+  virtual void start_notifications() {}
+  // Called (from any thread) after a message of (game, player) was stored.
+  std::function<void(const std::string& game_id, int player)> on_message;
+};
+
+// Random identifiers from the kernel's cryptographic source (getrandom).
+std::string random_game_id();    // 7 characters of A-Z and 2-9 without look-alikes
+std::string random_game_code();  // 33 characters of A-Z, a-z, 0-9
+// Constant-time comparison of two codes.
+bool same_code(const std::string& a, const std::string& b);
+// Upper-cases a typed GameID; anything but letters and digits makes it unknown.
+std::string normalize_game_id(const std::string& typed);
+// True when a message is a player's quit (chat name followed by ":quit").
+bool is_quit_message(const std::string& message);
+
+std::unique_ptr<Backend> make_memory_backend(const Limits& limits, const std::string& store_path);
+std::unique_ptr<Backend> make_redis_backend(const Limits& limits, const std::string& url,
+                                            std::string& error);
+
+}  // namespace relay

@@ -1,0 +1,238 @@
+// zokdorv-relay: the Game Server relay of Zok Dorv: the directory file, sessions, posts and polls.
+#include "backend.hpp"
+#include "log.hpp"
+#include "server.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <algorithm>
+
+#ifndef ZOKDORV_RELAY_VERSION
+#define ZOKDORV_RELAY_VERSION "0"
+#endif
+
+namespace {
+
+const char* const kUsage = R"(Usage: zokdorv-relay [options]
+
+The Game Server relay of Zok Dorv: serves the directory file /GS/DRV5_GameServer_57.txt and
+the game's session, post and poll requests.
+
+Options:
+  --port N               TCP port to listen on (default 8080; 0 picks a free port)
+  --listen ADDR          address to listen on (default 127.0.0.1; 0.0.0.0 for all)
+  --public-host H[:P]    host and port the directory file names (default: the listen
+                         address and port); the port defaults to the one listened on
+  --store FILE           SQLite file holding the games (default zokdorv-relay.sqlite in
+                         the current folder)
+  --redis URL            keep the games in Redis instead (redis://host:port[/db]), so that
+                         several relays can serve the same players
+  --threads N            event-loop threads (default: one per processor; four per
+                         processor with --redis)
+  --hold-ms MS           longest wait of a poll for a message (default 2500)
+  --poll-step N          watchdog period sent to the game, in half-seconds, 3 to 9 (default 9)
+  --max-games N          games held at once (default 10000)
+  --max-messages N       messages one player may post in one game (default 5000)
+  --idle-expiry S        seconds after which a game nobody uses is removed (default 3600)
+  --request-timeout-ms MS  time a request has to arrive whole (default 5000)
+  --max-connections N    open connections at once (default 16000)
+  --path PATH            path of the relay requests (default /relay)
+  --method GET|POST      how the directory file tells the game to send requests (default GET)
+  --closure-notice TEXT  directory file: tell the game the Game Server is closed, with TEXT
+  --expiry-year YEAR     directory file: the first year in which the game finds it closed
+  --log-level LEVEL      debug, info (one line per request), warn, error or off (default info)
+  --help                 show this help
+  --version              show the version
+
+Endpoints: /GS/DRV5_GameServer_57.txt, the relay path, /health, /metrics (Prometheus text).
+)";
+
+bool take_int(const std::string& value, int min, int max, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || v < min || v > max) return false;
+  out = int(v);
+  return true;
+}
+
+void raise_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  relay::Config config;
+  relay::Limits limits;
+  std::string store = "zokdorv-relay.sqlite";
+  std::string redis;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    auto need = [&](const char* name) -> bool {
+      std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        return true;
+      }
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zokdorv-relay: %s needs a value\n", name);
+        std::exit(2);
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto bad = [&](const char* what) {
+      std::fprintf(stderr, "zokdorv-relay: bad value for %s: %s\n", what, value.c_str());
+      std::exit(2);
+    };
+    std::string name = arg.substr(0, arg.find('='));
+    if (name == "--help" || name == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (name == "--version") {
+      std::printf("zokdorv-relay %s\n", ZOKDORV_RELAY_VERSION);
+      return 0;
+    } else if (name == "--port") {
+      need("--port");
+      if (!take_int(value, 0, 65535, config.port)) bad("--port");
+    } else if (name == "--listen") {
+      need("--listen");
+      config.listen = value;
+    } else if (name == "--public-host") {
+      need("--public-host");
+      if (value.empty() || value.find_first_of("$!{}#@|/ \r\n") != std::string::npos) bad("--public-host");
+      config.public_host = value;
+    } else if (name == "--store") {
+      need("--store");
+      store = value;
+    } else if (name == "--redis") {
+      need("--redis");
+      redis = value;
+    } else if (name == "--threads") {
+      need("--threads");
+      if (!take_int(value, 0, 256, config.threads)) bad("--threads");
+    } else if (name == "--hold-ms") {
+      need("--hold-ms");
+      if (!take_int(value, 0, 60000, config.hold_ms)) bad("--hold-ms");
+    } else if (name == "--poll-step") {
+      need("--poll-step");
+      if (!take_int(value, 3, 9, config.poll_step)) bad("--poll-step");
+    } else if (name == "--max-games") {
+      need("--max-games");
+      if (!take_int(value, 1, 100000000, limits.max_games)) bad("--max-games");
+    } else if (name == "--max-messages") {
+      need("--max-messages");
+      if (!take_int(value, 1, 32767, limits.max_messages)) bad("--max-messages");
+    } else if (name == "--idle-expiry") {
+      need("--idle-expiry");
+      if (!take_int(value, 1, 100000000, limits.idle_expiry_seconds)) bad("--idle-expiry");
+    } else if (name == "--request-timeout-ms") {
+      need("--request-timeout-ms");
+      if (!take_int(value, 1, 600000, config.request_timeout_ms)) bad("--request-timeout-ms");
+    } else if (name == "--max-connections") {
+      need("--max-connections");
+      if (!take_int(value, 1, 10000000, config.max_connections)) bad("--max-connections");
+    } else if (name == "--path") {
+      need("--path");
+      if (value.empty() || value[0] != '/' || value.find_first_of("?!$#{}@| \r\n") != std::string::npos) bad("--path");
+      config.relay_path = value;
+    } else if (name == "--method") {
+      need("--method");
+      if (value == "GET") config.method_letter = 'G';
+      else if (value == "POST") config.method_letter = 'P';
+      else bad("--method");
+    } else if (name == "--closure-notice") {
+      need("--closure-notice");
+      if (value.find_first_of("|\r\n") != std::string::npos) bad("--closure-notice");
+      config.closure_notice = value;
+    } else if (name == "--expiry-year") {
+      need("--expiry-year");
+      if (!take_int(value, 1, 9999, config.expiry_year)) bad("--expiry-year");
+    } else if (name == "--log-level") {
+      need("--log-level");
+      relay::LogLevel level;
+      if (!relay::parse_log_level(value, level)) bad("--log-level");
+      relay::g_log_level = int(level);
+    } else {
+      std::fprintf(stderr, "zokdorv-relay: unknown option %s (see --help)\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  config.sweep_seconds = std::max(1, std::min(30, limits.idle_expiry_seconds / 2));
+  raise_file_limit();
+  // SIGTERM and SIGINT end the relay through the signal thread below; SIGPIPE is never wanted.
+  std::signal(SIGPIPE, SIG_IGN);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::unique_ptr<relay::Backend> backend;
+  try {
+    if (!redis.empty()) {
+      std::string error;
+      backend = relay::make_redis_backend(limits, redis, error);
+      if (!backend) {
+        std::fprintf(stderr, "zokdorv-relay: %s\n", error.c_str());
+        return 1;
+      }
+    } else {
+      backend = relay::make_memory_backend(limits, store);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zokdorv-relay: %s\n", e.what());
+    return 1;
+  }
+
+  // With Redis every request waits for a Redis round trip on its event loop: more loops than
+  // processors keep the others going meanwhile.
+  if (config.threads == 0 && !redis.empty())
+    config.threads = 4 * int(std::max(1u, std::thread::hardware_concurrency()));
+  relay::Server server(config, *backend);
+  backend->on_message = [&server](const std::string& game, int player) { server.wake(game, player); };
+  backend->start_notifications();
+  int port = 0;
+  try {
+    port = server.bind();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zokdorv-relay: cannot listen on %s port %d: %s\n", config.listen.c_str(), config.port, e.what());
+    return 1;
+  }
+  std::string shown = config.listen.find(':') != std::string::npos ? "[" + config.listen + "]" : config.listen;
+  std::printf("zokdorv-relay listening on %s:%d\n", shown.c_str(), port);
+  std::fflush(stdout);
+  relay::log_line(relay::LogLevel::Info, "zokdorv-relay " ZOKDORV_RELAY_VERSION " on port " + std::to_string(port) +
+                                             (redis.empty() ? ", store " + store : ", redis " + redis));
+
+  std::thread signal_thread([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    relay::log_line(relay::LogLevel::Info, std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+    server.stop();
+  });
+  server.run();
+  // The signal thread is done unless run() ended on its own; then nothing more waits for it.
+  if (signal_thread.joinable()) {
+    pthread_kill(signal_thread.native_handle(), SIGTERM);
+    signal_thread.join();
+  }
+  backend.reset();
+  return 0;
+}

@@ -1,0 +1,489 @@
+// Games in a shared Redis, so that several relay instances can serve the players of one game.
+// Every operation is one Lua script, atomic in Redis; a stored message is announced on the
+// channel "zr:wake", to which every instance listens to wake its own waiting polls.
+#include "backend.hpp"
+#include "log.hpp"
+
+#include <hiredis/hiredis.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace relay {
+
+namespace {
+
+const char* const kSeat = R"LUA(
+local function seat(g, id, code, now)
+  local seats = tonumber(redis.call('HGET', g, 'seats')) + 1
+  redis.call('HSET', g, 'seats', seats, 'c' .. seats, code, 's' .. seats, now)
+  redis.call('ZADD', 'zr:active', now, id)
+  return seats
+end
+)LUA";
+
+// ARGV: players, previous id, new id, code, now, max games, abandon seconds
+const char* const kJoinStranger = R"LUA(
+local players, previous, newid, code, now, maxg, abandon = tonumber(ARGV[1]), ARGV[2], ARGV[3], ARGV[4], tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
+local open = 'zr:open:' .. players
+for _, id in ipairs(redis.call('LRANGE', open, 0, -1)) do
+  local g = 'zr:game:' .. id
+  local h = redis.call('HMGET', g, 'players', 'seats', 'finished')
+  if not h[1] or h[3] == '1' or tonumber(h[2]) >= tonumber(h[1]) then
+    redis.call('LREM', open, 0, id)
+  elseif id ~= previous then
+    local alive = true
+    for k = 1, tonumber(h[2]) do
+      local seen = tonumber(redis.call('HGET', g, 's' .. k) or '0')
+      if now - seen > abandon then alive = false end
+    end
+    if alive then
+      local n = seat(g, id, code, now)
+      if n >= players then redis.call('LREM', open, 0, id) end
+      return {id, n, players}
+    end
+  end
+end
+if redis.call('ZCARD', 'zr:active') >= maxg then return {'', 0, 0} end
+if redis.call('EXISTS', 'zr:game:' .. newid) == 1 then return {'!', 0, 0} end
+redis.call('HSET', 'zr:game:' .. newid, 'players', players, 'public', 1, 'seats', 0, 'finished', 0)
+redis.call('RPUSH', open, newid)
+return {newid, seat('zr:game:' .. newid, newid, code, now), players}
+)LUA";
+
+// ARGV: players, new id, code, now, max games
+const char* const kCreate = R"LUA(
+local players, newid, code, now, maxg = tonumber(ARGV[1]), ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5])
+if redis.call('ZCARD', 'zr:active') >= maxg then return {'', 0, 0} end
+if redis.call('EXISTS', 'zr:game:' .. newid) == 1 then return {'!', 0, 0} end
+redis.call('HSET', 'zr:game:' .. newid, 'players', players, 'public', 0, 'seats', 0, 'finished', 0)
+return {newid, seat('zr:game:' .. newid, newid, code, now), players}
+)LUA";
+
+// ARGV: id, code, now. Returns {id, player, players} or {'', 0, reason}.
+const char* const kJoinFriend = R"LUA(
+local id, code, now = ARGV[1], ARGV[2], tonumber(ARGV[3])
+local g = 'zr:game:' .. id
+local h = redis.call('HMGET', g, 'players', 'seats', 'finished', 'public')
+if not h[1] or h[4] == '1' then return {'', 0, 1} end
+if h[3] == '1' then return {'', 0, 2} end
+if tonumber(h[2]) >= tonumber(h[1]) then return {'', 0, 3} end
+return {id, seat(g, id, code, now), tonumber(h[1])}
+)LUA";
+
+// ARGV: id, player, code, seq, message, now, max messages, quit
+// Returns 0 stored, 1 repeated, -1 bad code, -2 out of order, -3 too many.
+const char* const kPut = R"LUA(
+local id, player, code, seq, msg, now, maxm, quit = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), ARGV[5], tonumber(ARGV[6]), tonumber(ARGV[7]), ARGV[8]
+local g = 'zr:game:' .. id
+local c = redis.call('HGET', g, 'c' .. player)
+if not c or c ~= code then return -1 end
+redis.call('HSET', g, 's' .. player, now)
+redis.call('ZADD', 'zr:active', now, id)
+local key = 'zr:msgs:' .. id .. ':' .. player
+local have = redis.call('LLEN', key)
+if seq <= have then return 1 end
+if seq ~= have + 1 then return -2 end
+if seq > maxm then return -3 end
+redis.call('RPUSH', key, msg)
+if quit == '1' then redis.call('HSET', g, 'finished', 1) end
+redis.call('PUBLISH', 'zr:wake', id .. ':' .. player)
+return 0
+)LUA";
+
+// ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, else {0, messages...}.
+const char* const kGet = R"LUA(
+local id, me, code, from, seq, max, now = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
+local g = 'zr:game:' .. id
+local h = redis.call('HMGET', g, 'c' .. me, 'seats')
+if not h[1] or h[1] ~= code then return {-1} end
+redis.call('HSET', g, 's' .. me, now)
+redis.call('ZADD', 'zr:active', now, id)
+if from > tonumber(h[2]) then return {0} end
+local out = redis.call('LRANGE', 'zr:msgs:' .. id .. ':' .. from, seq - 1, seq + max - 2)
+table.insert(out, 1, 0)
+return out
+)LUA";
+
+// ARGV: oldest allowed time. Returns the number of games removed.
+const char* const kExpire = R"LUA(
+local ids = redis.call('ZRANGEBYSCORE', 'zr:active', '-inf', '(' .. ARGV[1], 'LIMIT', 0, 500)
+for _, id in ipairs(ids) do
+  redis.call('DEL', 'zr:game:' .. id, 'zr:msgs:' .. id .. ':1', 'zr:msgs:' .. id .. ':2', 'zr:msgs:' .. id .. ':3', 'zr:msgs:' .. id .. ':4', 'zr:msgs:' .. id .. ':5')
+  redis.call('ZREM', 'zr:active', id)
+end
+return #ids
+)LUA";
+
+const char* const kCounts = R"LUA(
+local waiting = 0
+for n = 2, 5 do waiting = waiting + redis.call('LLEN', 'zr:open:' .. n) end
+return {redis.call('ZCARD', 'zr:active'), waiting}
+)LUA";
+
+struct RedisAddress {
+  std::string host = "127.0.0.1";
+  int port = 6379;
+  int db = 0;
+  std::string password;
+};
+
+bool parse_url(const std::string& url, RedisAddress& a, std::string& error) {
+  std::string rest = url;
+  if (rest.rfind("redis://", 0) == 0) rest = rest.substr(8);
+  else if (rest.find("://") != std::string::npos) {
+    error = "--redis needs a redis:// URL";
+    return false;
+  }
+  std::size_t at = rest.rfind('@');
+  if (at != std::string::npos) {
+    std::string auth = rest.substr(0, at);
+    a.password = auth.substr(auth.find(':') == std::string::npos ? 0 : auth.find(':') + 1);
+    rest = rest.substr(at + 1);
+  }
+  std::size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    std::string db = rest.substr(slash + 1);
+    if (!db.empty()) a.db = std::atoi(db.c_str());
+    rest = rest.substr(0, slash);
+  }
+  std::size_t colon = rest.rfind(':');
+  if (colon != std::string::npos) {
+    a.port = std::atoi(rest.substr(colon + 1).c_str());
+    rest = rest.substr(0, colon);
+  }
+  if (!rest.empty()) a.host = rest;
+  if (a.port <= 0 || a.port > 65535) {
+    error = "bad port in --redis URL";
+    return false;
+  }
+  return true;
+}
+
+struct ReplyPtr {
+  redisReply* r = nullptr;
+  explicit ReplyPtr(void* p) : r(static_cast<redisReply*>(p)) {}
+  ~ReplyPtr() { if (r) freeReplyObject(r); }
+  ReplyPtr(const ReplyPtr&) = delete;
+  ReplyPtr& operator=(const ReplyPtr&) = delete;
+};
+
+long long now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+class RedisBackend final : public Backend {
+ public:
+  RedisBackend(const Limits& limits, const RedisAddress& address) : limits_(limits), address_(address) {
+    for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(std::string(kSeat) + s);
+    for (auto* s : {kPut, kGet, kExpire, kCounts}) scripts_.push_back(s);
+  }
+
+  ~RedisBackend() override {
+    stopping_ = true;
+    {
+      std::lock_guard lock(sub_mutex_);
+      if (sub_ && sub_->fd >= 0) ::shutdown(sub_->fd, SHUT_RDWR);
+    }
+    if (subscriber_.joinable()) subscriber_.join();
+    if (sub_) redisFree(sub_);
+    for (auto* c : pool_) redisFree(c);
+  }
+
+  bool start(std::string& error) {
+    redisContext* c = connect(error);
+    if (!c) return false;
+    release(c);
+    return true;
+  }
+
+  void start_notifications() override {
+    if (!subscriber_.joinable()) subscriber_ = std::thread([this] { subscribe_loop(); });
+  }
+
+  SessionResult join_stranger(int players, const std::string& previous) override {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::string code = random_game_code();
+      ReplyPtr r(eval(0, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
+                          std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
+      SessionResult s = seated(r.r, code);
+      if (s.game_id != "!") return s;
+    }
+    return failed("The Game Server is busy. Try again.");
+  }
+
+  SessionResult create_for_friend(int players) override {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::string code = random_game_code();
+      ReplyPtr r(eval(1, {std::to_string(players), random_game_id(), code, std::to_string(now_seconds()),
+                          std::to_string(limits_.max_games)}));
+      SessionResult s = seated(r.r, code);
+      if (s.game_id != "!") return s;
+    }
+    return failed("The Game Server is busy. Try again.");
+  }
+
+  SessionResult join_with_friend(const std::string& typed) override {
+    std::string id = normalize_game_id(typed);
+    if (id.empty()) return failed("Unknown GameID.");
+    std::string code = random_game_code();
+    ReplyPtr r(eval(2, {id, code, std::to_string(now_seconds())}));
+    if (!is_array(r.r, 3)) return failed("The Game Server's store is unavailable.");
+    if (r.r->element[0]->len == 0) {
+      long long why = r.r->element[2]->integer;
+      return failed(why == 2 ? "This game is finished." : why == 3 ? "This game is full." : "Unknown GameID.");
+    }
+    return seated(r.r, code);
+  }
+
+  PutResult put(const std::string& id, const std::string& code, int player, int seq,
+                const std::string& message) override {
+    if (normalize_game_id(id) != id) return {PutResult::BadCode};
+    ReplyPtr r(eval(3, {id, std::to_string(player), code, std::to_string(seq), message, std::to_string(now_seconds()),
+                        std::to_string(limits_.max_messages), is_quit_message(message) ? "1" : "0"}));
+    if (!r.r || r.r->type != REDIS_REPLY_INTEGER) return {PutResult::Invalid};
+    switch (r.r->integer) {
+      case 0: return {PutResult::Stored};
+      case 1: return {PutResult::Repeated};
+      case -1: return {PutResult::BadCode};
+      case -2: return {PutResult::OutOfOrder};
+      case -3: return {PutResult::TooMany};
+    }
+    return {PutResult::Invalid};
+  }
+
+  GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
+    if (normalize_game_id(id) != id) return {GetResult::BadCode, {}};
+    ReplyPtr r(eval(4, {id, std::to_string(me), code, std::to_string(from), std::to_string(seq),
+                        std::to_string(limits_.max_batch), std::to_string(now_seconds())}));
+    if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) return {GetResult::Invalid, {}};
+    if (r.r->element[0]->integer != 0) return {GetResult::BadCode, {}};
+    GetResult g{GetResult::Nothing, {}};
+    for (std::size_t k = 1; k < r.r->elements; ++k)
+      g.messages.emplace_back(r.r->element[k]->str, r.r->element[k]->len);
+    if (!g.messages.empty()) g.kind = GetResult::Messages;
+    return g;
+  }
+
+  int expire() override {
+    ReplyPtr r(eval(5, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
+  }
+
+  Counts counts() override {
+    ReplyPtr r(eval(6, {}));
+    Counts c;
+    if (is_array(r.r, 2)) {
+      c.games = r.r->element[0]->integer;
+      c.waiting_public = r.r->element[1]->integer;
+    }
+    return c;
+  }
+
+  bool healthy() override {
+    std::string error;
+    redisContext* c = acquire(error);
+    if (!c) return false;
+    ReplyPtr r(redisCommand(c, "PING"));
+    bool ok = r.r && r.r->type == REDIS_REPLY_STATUS;
+    if (c->err) { redisFree(c); return false; }
+    release(c);
+    return ok;
+  }
+
+ private:
+  static bool is_array(redisReply* r, std::size_t n) {
+    return r && r->type == REDIS_REPLY_ARRAY && r->elements == n;
+  }
+
+  static SessionResult failed(const std::string& reason) {
+    SessionResult s;
+    s.reason = reason;
+    return s;
+  }
+
+  SessionResult seated(redisReply* r, const std::string& code) {
+    if (!is_array(r, 3)) return failed("The Game Server's store is unavailable.");
+    SessionResult s;
+    s.game_id.assign(r->element[0]->str, r->element[0]->len);
+    if (s.game_id.empty()) return failed("The Game Server is full. Try again later.");
+    if (s.game_id == "!") return s;
+    s.ok = true;
+    s.player = int(r->element[1]->integer);
+    s.players = int(r->element[2]->integer);
+    s.code = code;
+    return s;
+  }
+
+  redisContext* connect(std::string& error) {
+    timeval timeout{2, 0};
+    redisContext* c = redisConnectWithTimeout(address_.host.c_str(), address_.port, timeout);
+    if (!c || c->err) {
+      error = "cannot connect to Redis at " + address_.host + ":" + std::to_string(address_.port) + ": " +
+              (c ? c->errstr : "out of memory");
+      if (c) redisFree(c);
+      return nullptr;
+    }
+    redisSetTimeout(c, timeout);
+    if (!address_.password.empty()) {
+      ReplyPtr r(redisCommand(c, "AUTH %s", address_.password.c_str()));
+      if (!r.r || r.r->type == REDIS_REPLY_ERROR) {
+        error = "Redis refused the password";
+        redisFree(c);
+        return nullptr;
+      }
+    }
+    if (address_.db != 0) {
+      ReplyPtr r(redisCommand(c, "SELECT %d", address_.db));
+      if (!r.r || r.r->type == REDIS_REPLY_ERROR) {
+        error = "Redis refused SELECT";
+        redisFree(c);
+        return nullptr;
+      }
+    }
+    return c;
+  }
+
+  redisContext* acquire(std::string& error) {
+    {
+      std::lock_guard lock(pool_mutex_);
+      if (!pool_.empty()) {
+        redisContext* c = pool_.back();
+        pool_.pop_back();
+        return c;
+      }
+    }
+    return connect(error);
+  }
+
+  void release(redisContext* c) {
+    std::lock_guard lock(pool_mutex_);
+    pool_.push_back(c);
+  }
+
+  // Runs script k with the arguments by its SHA1, loading it when Redis does not know it.
+  void* eval(std::size_t k, const std::vector<std::string>& args) {
+    std::string error;
+    redisContext* c = acquire(error);
+    if (!c) {
+      log_line(LogLevel::Error, error);
+      return nullptr;
+    }
+    void* reply = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::string sha;
+      {
+        std::lock_guard lock(pool_mutex_);
+        if (shas_.size() == scripts_.size()) sha = shas_[k];
+      }
+      std::vector<const char*> argv;
+      std::vector<std::size_t> lengths;
+      auto push = [&](const std::string& s) {
+        argv.push_back(s.data());
+        lengths.push_back(s.size());
+      };
+      std::string zero = "0";
+      std::string verb = sha.empty() ? "EVAL" : "EVALSHA";
+      push(verb);
+      push(sha.empty() ? scripts_[k] : sha);
+      push(zero);
+      for (auto& a : args) push(a);
+      reply = redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data());
+      auto* r = static_cast<redisReply*>(reply);
+      if (r && r->type == REDIS_REPLY_ERROR && std::strncmp(r->str, "NOSCRIPT", 8) == 0) {
+        freeReplyObject(reply);
+        reply = nullptr;
+        load_scripts(c);
+        continue;
+      }
+      if (r && r->type == REDIS_REPLY_ERROR) log_line(LogLevel::Error, std::string("redis: ") + r->str);
+      if (sha.empty() && !c->err) load_scripts(c);
+      break;
+    }
+    if (c->err) {
+      log_line(LogLevel::Error, std::string("redis: ") + c->errstr);
+      redisFree(c);
+    } else {
+      release(c);
+    }
+    return reply;
+  }
+
+  void load_scripts(redisContext* c) {
+    std::vector<std::string> shas;
+    for (auto& s : scripts_) {
+      ReplyPtr r(redisCommand(c, "SCRIPT LOAD %b", s.data(), s.size()));
+      if (!r.r || r.r->type != REDIS_REPLY_STRING) return;
+      shas.emplace_back(r.r->str, r.r->len);
+    }
+    std::lock_guard lock(pool_mutex_);
+    shas_ = shas;
+  }
+
+  void subscribe_loop() {
+    while (!stopping_) {
+      std::string error;
+      redisContext* c = connect(error);
+      if (!c) {
+        log_line(LogLevel::Error, error);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        continue;
+      }
+      timeval none{0, 0};
+      redisSetTimeout(c, none);
+      {
+        std::lock_guard lock(sub_mutex_);
+        sub_ = c;
+      }
+      if (stopping_) break;
+      ReplyPtr first(redisCommand(c, "SUBSCRIBE zr:wake"));
+      while (!stopping_ && first.r) {
+        void* raw = nullptr;
+        if (redisGetReply(c, &raw) != REDIS_OK) break;
+        ReplyPtr r(raw);
+        if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) continue;
+        std::string text(r.r->element[2]->str ? r.r->element[2]->str : "", r.r->element[2]->len);
+        std::size_t colon = text.rfind(':');
+        if (colon == std::string::npos || !on_message) continue;
+        on_message(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
+      }
+      if (stopping_) break;
+      log_line(LogLevel::Warn, "redis: subscription lost, connecting again");
+      {
+        std::lock_guard lock(sub_mutex_);
+        sub_ = nullptr;
+      }
+      redisFree(c);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  Limits limits_;
+  RedisAddress address_;
+  std::vector<std::string> scripts_;
+  std::vector<std::string> shas_;
+  std::mutex pool_mutex_;
+  std::vector<redisContext*> pool_;
+  std::mutex sub_mutex_;
+  redisContext* sub_ = nullptr;
+  std::thread subscriber_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_redis_backend(const Limits& limits, const std::string& url, std::string& error) {
+  RedisAddress address;
+  if (!parse_url(url, address, error)) return nullptr;
+  auto backend = std::make_unique<RedisBackend>(limits, address);
+  if (!backend->start(error)) return nullptr;
+  return backend;
+}
+
+}  // namespace relay

@@ -1,0 +1,97 @@
+// Test support: a relay process started by the test, and a client that writes the game's
+// requests of Parts 6.1 and 6.2 byte for byte on a fresh connection each.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace relaytest {
+
+class RelayProcess {
+ public:
+  // Starts the relay with --port 0 and the given arguments; waits for its start-up line.
+  explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "");
+  ~RelayProcess();
+  RelayProcess(const RelayProcess&) = delete;
+  RelayProcess& operator=(const RelayProcess&) = delete;
+  int port() const { return port_; }
+  const std::string& startup_line() const { return line_; }
+  void kill_hard();    // SIGKILL and reap
+  int terminate();     // SIGTERM, reap, exit status
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string line_;
+};
+
+// A redis-server of its own on a free loopback port, without persistence, in dir.
+class RedisServer {
+ public:
+  explicit RedisServer(const std::string& dir);
+  ~RedisServer();
+  int port() const { return port_; }
+  void kill();  // SIGKILL now
+  std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A port that was free a moment ago.
+int free_port();
+
+// Runs a program to its end; returns its exit status and its standard output.
+int run_program(const std::vector<std::string>& args, std::string& out);
+
+// Sends bytes on a new connection to 127.0.0.1:port, reads until the server closes.
+std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000);
+
+// The lines of a framed reply (after "DRVGS5P", split at "@" LF, before the final "|");
+// empty with ok=false when the frame is wrong.
+struct Reply {
+  bool ok = false;
+  std::string status_line;
+  std::vector<std::string> lines;
+  std::string raw;
+  // The text after key in the first line that carries it; "" when none.
+  std::string value(const std::string& key) const;
+  bool has(const std::string& key) const;
+};
+Reply parse_reply(const std::string& raw);
+
+// The game's request texts.
+std::string directory_request(const std::string& host);
+std::string get_request(const std::string& path, const std::string& query, const std::string& host,
+                        const std::string& version = "1.0");
+std::string post_request(const std::string& path, const std::string& query, const std::string& host,
+                         const std::string& version = "1.0");
+std::string url_encode(const std::string& text);
+
+// A player seat as the game holds it.
+struct Seat {
+  std::string game_id;
+  int player = 0;
+  std::string code;
+};
+
+class Client {
+ public:
+  explicit Client(int port, bool post = false) : port_(port), post_(post) {}
+  Reply request(const std::string& query);
+  Seat session(const std::string& query, Reply* reply = nullptr);
+  Reply put(const Seat& seat, int seq, const std::string& message);
+  Reply get(const Seat& seat, int from, int seq);
+  void set_port(int port) { port_ = port; }
+
+ private:
+  int port_;
+  bool post_;
+};
+
+}  // namespace relaytest

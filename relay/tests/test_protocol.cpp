@@ -1,0 +1,88 @@
+#include "protocol.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace relay;
+
+static RequestReader::Status feed_all(RequestReader& r, const std::string& bytes, std::size_t chunk) {
+  RequestReader::Status s = RequestReader::Status::NeedMore;
+  for (std::size_t i = 0; i < bytes.size(); i += chunk) s = r.feed(std::string_view(bytes).substr(i, chunk));
+  return s;
+}
+
+TEST(RelayProtocol, ReadsTheGamesDirectoryRequestInAnyChunks) {
+  std::string bytes =
+      "GET http://example.org/GS/DRV5_GameServer_57.txt HTTP/1.0\r\n"
+      "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n"
+      "Connection: close\r\n\r\n\r\n";
+  for (std::size_t chunk : {1u, 3u, 1000u}) {
+    RequestReader r;
+    ASSERT_EQ(feed_all(r, bytes, chunk), RequestReader::Status::Done);
+    EXPECT_EQ(r.request().version, 10u);
+    Routed routed = route_request(r.request(), "/relay");
+    EXPECT_EQ(routed.route, Route::Directory);
+  }
+}
+
+TEST(RelayProtocol, PostBodyWithSpareLineEnds) {
+  std::string body = "put_move=1_2&game_code=ABCDEFG_xyz&comnd=Ana%3Ahi%20there";
+  std::string bytes = "POST /relay HTTP/1.0\r\nHost: h\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n" + body + "\r\n\r\n";
+  RequestReader r;
+  ASSERT_EQ(r.feed(bytes), RequestReader::Status::Done);
+  Routed routed = route_request(r.request(), "/relay");
+  ASSERT_EQ(routed.route, Route::Relay);
+  auto put = parse_put(routed.params);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->player, 1);
+  EXPECT_EQ(put->seq, 2);
+  EXPECT_EQ(put->game_id, "ABCDEFG");
+  EXPECT_EQ(put->game_code, "xyz");
+  EXPECT_EQ(put->message, "Ana:hi there");
+}
+
+TEST(RelayProtocol, OversizedRequestsAreRefused) {
+  RequestReader r;
+  std::string bytes = "GET /relay?x=" + std::string(10000, 'a') + " HTTP/1.0\r\n\r\n";
+  EXPECT_EQ(r.feed(bytes), RequestReader::Status::TooLarge);
+  RequestReader body;
+  EXPECT_EQ(body.feed("POST /relay HTTP/1.0\r\nContent-Length: 100000\r\n\r\n"), RequestReader::Status::TooLarge);
+  RequestReader bad;
+  EXPECT_EQ(bad.feed("\x01\x02 garbage\r\n\r\n"), RequestReader::Status::Bad);
+}
+
+TEST(RelayProtocol, QueryNumbers) {
+  Params p = parse_form("get_move=2_1_17&game_code=ABC_def");
+  auto get = parse_get(p);
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->from, 2);
+  EXPECT_EQ(get->me, 1);
+  EXPECT_EQ(get->seq, 17);
+  EXPECT_EQ(parse_get(parse_form("get_move=9_1_1"))->from, 0);
+  EXPECT_EQ(parse_get(parse_form("get_move=1_1_-1"))->seq, 0);
+  EXPECT_EQ(parse_get(parse_form("get_move=1_1_99999999999"))->seq, 0);
+  EXPECT_EQ(parse_int("12x", 0, 100), 0);
+}
+
+TEST(RelayProtocol, SanitizedMessagesCannotBreakTheFrame) {
+  EXPECT_EQ(sanitize_message("a|b\r\nc"), "abc");
+  EXPECT_EQ(sanitize_message("x:sys15Porquit"), "xsys15Porquit");
+  EXPECT_EQ(sanitize_message(":SYS15POR"), "SYS15POR");
+  EXPECT_EQ(sanitize_message("::sys15Porsys15Por"), "sys15Porsys15Por");
+  EXPECT_EQ(sanitize_message(":sys13428HAna"), ":sys13428HAna");
+  EXPECT_EQ(sanitize_message(":sys1KC4920"), ":sys1KC4920");
+}
+
+TEST(RelayProtocol, ReplyFrame) {
+  std::string r = frame_reply({"a", "b"});
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "DRVGS5Pa@\nb@\n|");
+  EXPECT_EQ(r.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(r.find('|'), r.size() - 1);
+}
+
+TEST(RelayProtocol, UrlDecoding) {
+  EXPECT_EQ(url_decode("%C8%2D%2E%20+x"), "\xC8-.  x");
+  EXPECT_EQ(url_decode("%"), "%");
+  EXPECT_EQ(url_decode("%4"), "%4");
+  EXPECT_EQ(url_decode("%zz"), "%zz");
+}

@@ -1,0 +1,130 @@
+// Two relay instances sharing one redis-server started by the test on a free loopback port.
+#include "relay_client.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace relaytest;
+
+namespace {
+
+std::vector<std::string> redis_args(const RedisServer& redis, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--redis", redis.url(), "--log-level", "warn"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+}  // namespace
+
+TEST(RelayRedis, TwoInstancesShareGamesAndWakeEachOthersPolls) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess one(redis_args(redis, {"--hold-ms", "5000"}));
+  RelayProcess two(redis_args(redis, {"--hold-ms", "5000"}));
+  Client c1(one.port()), c2(two.port(), true);
+  Seat a = c1.session("?action=create_for_friend&nump=3");
+  ASSERT_EQ(a.player, 1);
+  Seat b = c2.session("?action=join_with_friend&game_id=" + a.game_id);
+  EXPECT_EQ(b.player, 2);
+  EXPECT_EQ(b.game_id, a.game_id);
+  Seat d = c1.session("?action=join_with_friend&game_id=" + a.game_id);
+  EXPECT_EQ(d.player, 3);
+  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + a.game_id).value(":sys15Por"), "* This game is full.");
+
+  // A poll held by instance two is answered by a post to instance one, and the other way round.
+  for (int round = 1; round <= 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    auto poll = std::async(std::launch::async, [&] { return c2.get(b, 1, round); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(c1.put(a, round, "move " + std::to_string(round)).has(":sys78put" + std::to_string(round)));
+    Reply r = poll.get();
+    EXPECT_LT(ms_since(start), 4000);  // woken by the post, not by the end of the 5 s hold
+    ASSERT_EQ(r.lines.size(), 1u) << r.raw;
+    EXPECT_EQ(r.lines[0], ":sys69get" + std::to_string(round) + ":sysNARmove " + std::to_string(round));
+
+    auto back = std::async(std::launch::async, [&] { return c1.get(a, 2, round); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(c2.put(b, round, "reply " + std::to_string(round)).has(":sys78put" + std::to_string(round)));
+    r = back.get();
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0], ":sys69get" + std::to_string(round) + ":sysNARreply " + std::to_string(round));
+  }
+  // A repeated post on the other instance is acknowledged and not stored twice.
+  EXPECT_TRUE(c2.put(a, 3, "move 3").has(":sys78put3"));
+  Reply all = c1.get(d, 1, 1);
+  EXPECT_EQ(all.lines.size(), 3u);
+  // Codes are checked across instances too.
+  EXPECT_TRUE(c2.get(Seat{a.game_id, 1, b.code}, 2, 1).has(":sys15Por"));
+}
+
+TEST(RelayRedis, StrangersAreMatchedAcrossInstances) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess one(redis_args(redis));
+  RelayProcess two(redis_args(redis));
+  Client c1(one.port()), c2(two.port());
+  Seat a = c1.session("?action=join_with_stranger&nump=3&game_id=");
+  Seat b = c2.session("?action=join_with_stranger&nump=3&game_id=");
+  Seat x = c2.session("?action=join_with_stranger&nump=2&game_id=");
+  Seat d = c1.session("?action=join_with_stranger&nump=3&game_id=");
+  Seat y = c1.session("?action=join_with_stranger&nump=2&game_id=" + x.game_id);
+  Seat z = c1.session("?action=join_with_stranger&nump=2&game_id=");
+  EXPECT_EQ(a.player, 1);
+  EXPECT_EQ(b.player, 2);
+  EXPECT_EQ(d.player, 3);
+  EXPECT_EQ(b.game_id, a.game_id);
+  EXPECT_EQ(d.game_id, a.game_id);
+  EXPECT_NE(y.game_id, x.game_id);  // not back into his previous game
+  EXPECT_EQ(z.game_id, x.game_id);
+  EXPECT_EQ(z.player, 2);
+  Seat e = c2.session("?action=join_with_stranger&nump=3&game_id=");
+  EXPECT_NE(e.game_id, a.game_id);
+  EXPECT_EQ(e.player, 1);
+  // A finished game takes no friend; limits hold across instances.
+  Seat f = c1.session("?action=create_for_friend&nump=4");
+  EXPECT_TRUE(c1.put(f, 1, "Server:quit").has(":sys78put1"));
+  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + f.game_id).value(":sys15Por"), "* This game is finished.");
+  std::string metrics = exchange(two.port(), "GET /metrics HTTP/1.0\r\n\r\n");
+  EXPECT_NE(metrics.find("zokdorv_relay_games 5\n"), std::string::npos) << metrics;
+  std::string health = exchange(one.port(), "GET /health HTTP/1.0\r\n\r\n");
+  EXPECT_NE(health.find("200 OK"), std::string::npos);
+}
+
+TEST(RelayRedis, AnInstanceKilledMidGameLosesNothing) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  auto one = std::make_unique<RelayProcess>(redis_args(redis, {"--hold-ms", "300"}));
+  RelayProcess two(redis_args(redis, {"--hold-ms", "300"}));
+  Client c1(one->port()), c2(two.port());
+  Seat a = c1.session("?action=create_for_friend&nump=2");
+  Seat b = c1.session("?action=join_with_friend&game_id=" + a.game_id);
+  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(c1.put(a, n, "m" + std::to_string(n)).has(":sys78put"));
+  one->kill_hard();
+  Reply r = c2.get(b, 1, 1);
+  EXPECT_EQ(r.lines.size(), 10u);
+  EXPECT_TRUE(c2.put(a, 11, "m11").has(":sys78put11"));
+  EXPECT_TRUE(c2.get(b, 3, 1).lines.empty());  // a player the game does not have
+}
+
+TEST(RelayRedis, WhileRedisIsAwayPostsAndPollsAreRetriedNotEnded) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess relay(redis_args(redis, {"--hold-ms", "300", "--log-level", "off"}));
+  Client c(relay.port());
+  Seat a = c.session("?action=create_for_friend&nump=2");
+  Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  ASSERT_TRUE(c.put(a, 1, "m1").has(":sys78put1"));
+  redis.kill();
+  // A status other than 200 makes the game try again 300 ms later; :sys15Por would end its play.
+  Reply put = c.put(a, 2, "m2");
+  EXPECT_NE(put.status_line.find("503"), std::string::npos) << put.raw;
+  EXPECT_FALSE(put.has(":sys15Por"));
+  Reply get = c.get(b, 1, 1);
+  EXPECT_NE(get.status_line.find("503"), std::string::npos) << get.raw;
+  EXPECT_FALSE(get.has(":sys15Por"));
+  std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n");
+  EXPECT_NE(health.find("503"), std::string::npos);
+}
