@@ -21,6 +21,10 @@ fi
 if [[ "${ZOKDORV_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# Checking the Debian packages needs the desktop-entry and metadata validators.
+if [[ "${ZOKDORV_WITH_PACKAGING:-0}" == 1 ]]; then
+  packages+=(desktop-file-utils appstream)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -316,9 +316,6 @@ CommandLineResult ParseGameCommandLine(const QStringList& arguments) {
   return result;
 }
 
-QString GameVersionText() {
-  const QStringList parts = QStringLiteral(ZOKDORV_VERSION).split(u'.');
-  return QStringLiteral("zokdorv %1.%2").arg(parts.value(0), parts.value(1, QStringLiteral("0")).rightJustified(2, u'0'));
-}
+QString GameVersionText() { return QStringLiteral("zokdorv " ZOKDORV_VERSION); }
 
 }  // namespace zokdorv::app

@@ -42,7 +42,7 @@ struct CommandLineResult {
 // takes its port only in the "--server=PORT" form, because its value is optional.
 CommandLineResult ParseGameCommandLine(const QStringList& arguments);
 
-// "zokdorv 15.02": the project's version, the minor part in two digits.
+// "zokdorv 15.02": the version that the window title and the packages show.
 QString GameVersionText();
 
 }  // namespace zokdorv::app
