@@ -37,6 +37,7 @@ desktop-file-validate /usr/share/applications/org.zokdorv.ZokDorv.desktop || fai
 appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.zokdorv.ZokDorv.metainfo.xml >/dev/null ||
   { appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.zokdorv.ZokDorv.metainfo.xml; fail "metainfo"; }
 [[ -f /usr/share/icons/hicolor/scalable/apps/org.zokdorv.ZokDorv.svg ]] || fail "icon"
+[[ -f /usr/share/zokdorv/manual/manual-en.html ]] || fail "manual"
 [[ -f /usr/lib/systemd/system/zokdorv-relay.service || -f /lib/systemd/system/zokdorv-relay.service ]] || fail "unit"
 getent passwd zokdorv-relay >/dev/null || fail "no system user"
 [[ "$(stat -c %U /var/lib/zokdorv-relay)" == zokdorv-relay ]] || fail "data folder owner"

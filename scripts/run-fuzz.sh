@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the data-file and message readers, of the message interpreter and
-# of the relay's request parser with clang in build-fuzz/ and runs each for a bounded time (FUZZ_SECONDS, default 20) from a
-# fixed seed (FUZZ_SEED, default 1), so that CI runs the same inputs each time. Crashes land
+# Builds the fuzz targets (the data-file and message readers, the message interpreter, the readers
+# of router and relay replies, the relay's request parser) with clang in build-fuzz/ and runs
+# each for a bounded time (FUZZ_SECONDS, default 20) from a fixed seed (FUZZ_SEED, default 1), so that CI runs the same inputs each time. Crashes land
 # in build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
