@@ -1,6 +1,10 @@
 #include "ai/ComputerTurn.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "ai/RankTables.h"
+#include "engine/Evaluation.h"
 #include "engine/Game.h"
 
 namespace zokdorv {
@@ -31,6 +35,14 @@ void HoldFirst(GameState& s, int face, int count) {
 }
 
 bool Candidate(const ScoreSheet& sheet, int f) { return !sheet.FieldWritten[f] && sheet.FieldOpen[f]; }
+
+// The candidates of a sheet as bits numbered by `rank` - 1.
+std::uint64_t CandidatesByRank(const ScoreSheet& sheet, const std::array<int, kFields>& rank) {
+  std::uint64_t bits = 0;
+  for (std::uint64_t fields = sheet.CandidateBits(); fields; fields &= fields - 1)
+    bits |= std::uint64_t{1} << (rank[std::countr_zero(fields)] - 1);
+  return bits;
+}
 
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
@@ -134,74 +146,75 @@ void ComputerTurn::Decide(Game& game) {
   s.FieldEvalGo.fill(false);
   s.FieldEvalValue.fill(0);
   s.TurnWritten = false;
-  auto judge = [&](int f) {
-    game.EvaluateField(f);
-    s.FieldEvalCode[f] = s.EvalCode;
-    s.FieldEvalGo[f] = s.EvalGo;
-    s.FieldEvalValue[f] = s.EvalValue;
-  };
-  // Fields that are written or not open keep the reset judgement, which is what evaluating them
-  // would give; only candidates are evaluated.
-  for (int f = 0; f < kFirstAnnounceField; ++f)
-    if (Candidate(sheet, f)) judge(f);
-  if (t == 1) {
-    // Each announce field is judged as if it were announced.
-    const int saved = s.AnnouncedField;
-    for (int f = kFirstAnnounceField; f < kFields; ++f) {
-      if (!Candidate(sheet, f)) continue;
-      s.AnnouncedField = f;
-      judge(f);
-    }
-    s.AnnouncedField = saved;
-  }
 
-  // The candidates in order of TargetRank, best first: every "smallest rank" pass takes the
-  // first one that qualifies.
-  std::array<int, kFields> ranked;
-  int candidates = 0;
-  for (int f : FieldsByTargetRank)
-    if (Candidate(sheet, f)) ranked[candidates++] = f;
-  auto smallestRank = [&](auto keep) {
-    for (int i = 0; i < candidates; ++i)
-      if (keep(ranked[i])) return ranked[i];
-    return kNoField;
-  };
-  auto code = [&](int f) { return s.FieldEvalCode[f]; };
-  auto go = [&](int f) { return s.FieldEvalGo[f]; };
-  auto value = [&](int f) { return s.FieldEvalValue[f]; };
+  // The candidates as bits in TargetRank order (bit i: FieldsByTargetRank[i]), so that every
+  // "smallest rank" pass is the lowest bit of the fields it keeps.
+  const std::uint64_t candidates = CandidatesByRank(sheet, TargetRank);
+
+  // Fields that are written or not open keep the reset judgement, which is what evaluating them
+  // would give; only candidates are judged, each announce field at the first throw as if it were
+  // announced. The dice are read once for all of them.
+  const DiceFacts dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  const FieldJudge judge(s, dice);
+  const bool none = s.AnnouncedField == kNoField;
+  enum Pass { kStrongReady, kCandidateReady, kStrong, kCandidate, kScoring, kSpare, kPasses };
+  std::array<std::uint64_t, kPasses> keeps{};
+  int lastJudged = -1;  // the evaluation leaves the state as the last field judged left it
+  for (std::uint64_t bits = candidates; bits; bits &= bits - 1) {
+    const int bit = std::countr_zero(bits);
+    const int f = FieldsByTargetRank[bit];
+    const int column = ColumnOf(f);
+    if (column == kAnnounce && t != 1) continue;
+    lastJudged = std::max(lastJudged, f);
+    const bool asAnnounced = column == kAnnounce;
+    if (!asAnnounced && !none && f != s.AnnouncedField) continue;  // excluded by the announcement
+    const FieldJudgement j = judge.Judge(f, !asAnnounced && none);
+    s.FieldEvalCode[f] = j.Code;
+    s.FieldEvalGo[f] = j.Go;
+    s.FieldEvalValue[f] = j.Value;
+
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    const int row = RowOf(f);
+    const bool upperRest = row >= kThrees && row <= kSixes;
+    if (j.Code == 2 && j.Go && (j.Value > 0 || t < T)) keeps[kStrongReady] |= mask;
+    if (j.Code == 1 && j.Go && (j.Value > 0 || t < T)) keeps[kCandidateReady] |= mask;
+    if (j.Code == 2) keeps[kStrong] |= mask;
+    if (j.Code == 1) keeps[kCandidate] |= mask;
+    if (j.Value > 0 && j.Go && (row <= kSixes || t < T)) keeps[kScoring] |= mask;
+    if (j.Value >= 0 && j.Code != 255 &&
+        (row == kTwos || (upperRest && column == kAnnounce && t == 1) ||
+         (upperRest && (column == kDown || column == kUp) && t == T)))
+      keeps[kSpare] |= mask;
+  }
+  if (lastJudged >= 0) {
+    s.FaceCount = dice.Count;
+    s.EvalCode = s.FieldEvalCode[lastJudged];
+    s.EvalGo = s.FieldEvalGo[lastJudged];
+    s.EvalValue = s.FieldEvalValue[lastJudged];
+  }
 
   int target = kNoField;
-  if (s.AnnouncedField == kNoField) {
-    auto pass = [&](auto choose) {
-      if (target == kNoField) target = choose();
+  if (none) {
+    auto pass = [&](int field) {
+      if (target == kNoField) target = field;
     };
-    pass([&] { return smallestRank([&](int f) { return code(f) == 2 && go(f) && (value(f) > 0 || t < T); }); });
-    pass([&] { return t == T && Candidate(sheet, kUpDorv) ? kUpDorv : kNoField; });
-    pass([&] { return smallestRank([&](int f) { return code(f) == 1 && go(f) && (value(f) > 0 || t < T); }); });
-    pass([&] { return t < T ? smallestRank([&](int f) { return code(f) == 2; }) : kNoField; });
-    pass([&] { return t < T ? smallestRank([&](int f) { return code(f) == 1; }) : kNoField; });
-    pass([&] {
-      return sheet.FieldWritten[kDownSixes] && Candidate(sheet, kUpStraight) ? kUpStraight : kNoField;
-    });
-    pass([&] { return sheet.FieldWritten[kUpTwos] && Candidate(sheet, kDownStraight) ? kDownStraight : kNoField; });
-    pass([&] {
-      return smallestRank([&](int f) { return value(f) > 0 && go(f) && (RowOf(f) <= kSixes || t < T); });
-    });
-    pass([&] {
-      return smallestRank([&](int f) {
-        const int row = RowOf(f), column = ColumnOf(f);
-        const bool upperRest = row >= kThrees && row <= kSixes;
-        return value(f) >= 0 && code(f) != 255 &&
-               (row == kTwos || (upperRest && column == kAnnounce && t == 1) ||
-                (upperRest && (column == kDown || column == kUp) && t == T));
-      });
-    });
+    auto smallestRank = [&](std::uint64_t kept) {
+      return kept ? FieldsByTargetRank[std::countr_zero(kept)] : kNoField;
+    };
+    pass(smallestRank(keeps[kStrongReady]));
+    pass(t == T && Candidate(sheet, kUpDorv) ? kUpDorv : kNoField);
+    pass(smallestRank(keeps[kCandidateReady]));
+    pass(t < T ? smallestRank(keeps[kStrong]) : kNoField);
+    pass(t < T ? smallestRank(keeps[kCandidate]) : kNoField);
+    pass(sheet.FieldWritten[kDownSixes] && Candidate(sheet, kUpStraight) ? kUpStraight : kNoField);
+    pass(sheet.FieldWritten[kUpTwos] && Candidate(sheet, kDownStraight) ? kDownStraight : kNoField);
+    pass(smallestRank(keeps[kScoring]));
+    pass(smallestRank(keeps[kSpare]));
   }
-  if (target == kNoField && t == 1 && candidates > 0) target = ranked[candidates - 1];
+  if (target == kNoField && t == 1 && candidates) target = FieldsByTargetRank[63 - std::countl_zero(candidates)];
   bool found = target != kNoField;
   if (found) s.ComputerTarget = target;
 
-  const bool none = s.AnnouncedField == kNoField;
   if (!found && none && t > 1 && t < T && s.ComputerTarget != kNoField) found = true;
 
   if (t == 1 && IsField(s.ComputerTarget) && ColumnOf(s.ComputerTarget) == kAnnounce) {
@@ -229,10 +242,9 @@ void ComputerTurn::Decide(Game& game) {
     return;
   }
   if (t == T && none) {
-    int discard = kNoField;
-    for (int f = 0; f < kFields; ++f)
-      if (Candidate(sheet, f) && (discard == kNoField || DiscardRank[f] < DiscardRank[discard])) discard = f;
-    if (discard == kNoField) return;
+    const std::uint64_t open = CandidatesByRank(sheet, DiscardRank);
+    if (!open) return;
+    const int discard = FieldsByDiscardRank[std::countr_zero(open)];
     s.ComputerTarget = discard;
     s.TurnWritten = true;
     game.WriteField(discard, true);

@@ -33,5 +33,6 @@ constexpr std::array<int, kFields> Ordered(const std::array<int, kFields>& rank)
 const std::array<int, kFields> TargetRank = ByField(kTargetByRow);
 const std::array<int, kFields> DiscardRank = ByField(kDiscardByRow);
 const std::array<int, kFields> FieldsByTargetRank = Ordered(ByField(kTargetByRow));
+const std::array<int, kFields> FieldsByDiscardRank = Ordered(ByField(kDiscardByRow));
 
 }  // namespace zokdorv

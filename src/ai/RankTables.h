@@ -11,7 +11,8 @@ namespace zokdorv {
 extern const std::array<int, kFields> TargetRank;
 // Rank of every field as the one to give up when nothing fits at the last throw.
 extern const std::array<int, kFields> DiscardRank;
-// The 52 fields ordered by TargetRank, lowest rank first.
+// The 52 fields ordered by TargetRank, lowest rank first, and by DiscardRank.
 extern const std::array<int, kFields> FieldsByTargetRank;
+extern const std::array<int, kFields> FieldsByDiscardRank;
 
 }  // namespace zokdorv

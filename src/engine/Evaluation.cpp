@@ -2,33 +2,74 @@
 
 namespace zokdorv {
 
-namespace {
+DiceFacts FactsOf(const int* dice, int lastDieIndex) {
+  DiceFacts d;
+  d.Count = CountFaces(dice, lastDieIndex);
+  const FaceCounts& fc = d.Count;
+  int bestHigh = -1, bestLow = -1;
+  for (int k = 6; k >= 1; --k) {
+    const int n = fc[k];
+    d.Sum += k * n;
+    if (n >= 3 && !d.Highest3) d.Highest3 = k;
+    if (n >= 4 && !d.Highest4) d.Highest4 = k;
+    if (n >= 5 && !d.Highest5) d.Highest5 = k;
+    d.ExactPairs += n == 2 ? 1 : 0;
+    d.ExactTriple = d.ExactTriple || n == 3;
+    d.ExactFour = d.ExactFour || n == 4;
+    // Visited from 6 down: a strictly greater count takes the higher face's place, an equal one
+    // the lower face's place.
+    if (k >= 2) {
+      if (n > bestHigh) { bestHigh = n; d.DominantHigh = k; }
+      if (n >= bestLow) { bestLow = n; d.DominantLow = k; }
+    }
+    // The lowest face with two or three dice decides the face-by-face Poker rule at throw 1.
+    if (n == 2 || n == 3) d.PokerCodeFirstThrow = n == 3 ? 2 : 1;
+  }
+  if (d.Highest3) {
+    for (int y = 6; y >= 1; --y) {
+      if (y != d.Highest3 && fc[y] >= 2) {
+        d.FullValue = 3 * d.Highest3 + 2 * y + 20;
+        break;
+      }
+    }
+  }
+  const bool middle = fc[2] && fc[3] && fc[4] && fc[5];
+  d.EndShowing = fc[1] || fc[6];
+  d.StraightMade = middle && d.EndShowing;
+  d.StraightQ = (fc[2] ? 1 : 0) + (fc[3] ? 1 : 0) + (fc[4] ? 1 : 0) + (fc[5] ? 1 : 0) + (d.EndShowing ? 1 : 0);
+  return d;
+}
 
-// One evaluation: the inputs the row rules read, gathered once.
-struct Judge {
-  GameState& s;
-  const ScoreSheet& sheet;
-  int field, c, r, t, T;
-  bool none;  // no announcement
-  bool computer, human;
+FieldJudge::FieldJudge(const GameState& s, const DiceFacts& dice)
+    : s_(s),
+      sheet_(s.Sheet(s.CurrentPlayer)),
+      dice_(dice),
+      t_(s.ThrowNumber),
+      T_(s.ThrowsPerTurn),
+      allowance_(2 * s.LastDieIndex - 8),
+      computer_(s.Type(s.CurrentPlayer) == 'C'),
+      human_(s.Type(s.CurrentPlayer) == 'H') {}
+
+// One field's rules, applied in order: a later assignment replaces an earlier one.
+struct FieldJudge::Rules {
+  const FieldJudge& ctx;
   const FaceCounts& fc;
+  int c, r, t, T;
+  bool none, computer, human;
+  FieldJudgement out{0, false, 0};
 
-  bool Written(int f) const { return sheet.FieldWritten[f]; }
-  bool Open(int f) const { return sheet.FieldOpen[f]; }
-  int Value(int f) const { return sheet.FieldValues[f]; }
+  bool Written(int f) const { return ctx.sheet_.FieldWritten[f]; }
+  bool Open(int f) const { return ctx.sheet_.FieldOpen[f]; }
+  int Value(int f) const { return ctx.sheet_.FieldValues[f]; }
+  bool DownActive() const { return ctx.s_.ColumnActive[kDown]; }
   bool DownOrUp() const { return c == kDown || c == kUp; }
   int MinField() const { return FieldIndex(c, kMin); }
   int MaxField() const { return FieldIndex(c, kMax); }
-  int DiceSum() const {
-    int sum = 0;
-    for (int k = 1; k <= 6; ++k) sum += k * fc[k];
-    return sum;
-  }
-  void Ready() { s.EvalGo = true; }
-  void NotReady() { s.EvalGo = false; }
-  void Code(int k) { s.EvalCode = static_cast<std::int16_t>(k); }
-  int Code() const { return s.EvalCode; }
-  void SetValue(int v) { s.EvalValue = static_cast<std::int16_t>(v); }
+  void Ready() { out.Go = true; }
+  void NotReady() { out.Go = false; }
+  void Code(int k) { out.Code = static_cast<std::int16_t>(k); }
+  int Code() const { return out.Code; }
+  void SetValue(int v) { out.Value = static_cast<std::int16_t>(v); }
 
   void Ones();
   void Upper();
@@ -41,11 +82,11 @@ struct Judge {
   void Dorv();
 };
 
-void Judge::Ones() {
+void FieldJudge::Rules::Ones() {
   const int n = fc[1];
   if (n >= 4 || (n == 3 && t == 1)) { Code(2); Ready(); }
   if ((n == 3 && t > 1) || (n == 2 && t < T && none)) Code(2);
-  if (n == 3 && c == kFree && (Written(kDownSixes) || !s.ColumnActive[kDown])) { Code(1); Ready(); }
+  if (n == 3 && c == kFree && (Written(kDownSixes) || !DownActive())) { Code(1); Ready(); }
   if (c == kUp && n >= 2) { Code(1); Ready(); }
   if (c == kUp && n >= 3) { Code(2); Ready(); }
   if (c == kAnnounce && computer && t == 1 && n >= 2) {
@@ -69,17 +110,12 @@ void Judge::Ones() {
   if (human && n >= 1) Ready();
 }
 
-void Judge::Upper() {
+void FieldJudge::Rules::Upper() {
   const int k = r + 1, j = r, n = fc[k];
   int columnSum = 0;
   for (int row = kOnes; row <= kSixes; ++row) columnSum += Value(FieldIndex(c, row));
   const int projected = j * n + j + columnSum;
-
-  int dominant = 0, best = -1;
-  for (int face = 2; face <= 6; ++face) {
-    const bool takes = c == kAnnounce ? fc[face] > best : fc[face] >= best;
-    if (takes) { best = fc[face]; dominant = face; }
-  }
+  const int dominant = c == kAnnounce ? ctx.dice_.DominantLow : ctx.dice_.DominantHigh;
 
   if (n >= 1 && k == dominant) Code(1);
   if (n >= 4 || (n >= 3 && k <= 3) || (n >= 3 && t == 1)) Code(2);
@@ -88,7 +124,7 @@ void Judge::Upper() {
   if (c == kUp && computer) {
     Code(0);
     if (Written(kDownPoker)) Code(1);
-    if (!Written(kDownSixes) && s.ColumnActive[kDown]) Code(255);
+    if (!Written(kDownSixes) && DownActive()) Code(255);
     NotReady();
   }
   if (c == kDown && (n >= 4 || (n >= 2 && Code() == 1))) Code(2);
@@ -107,9 +143,9 @@ void Judge::Upper() {
   SetValue(n * k);
 }
 
-void Judge::MinRow() {
-  const int a = 2 * s.LastDieIndex - 8;
-  const int S = DiceSum();
+void FieldJudge::Rules::MinRow() {
+  const int a = ctx.allowance_;
+  const int S = ctx.dice_.Sum;
   if (human) Ready();
   SetValue(S);
   if (DownOrUp()) Code(1);
@@ -123,9 +159,9 @@ void Judge::MinRow() {
   if (S < 11 + a || Value(MaxField()) - S > 15) { Code(2); Ready(); }
 }
 
-void Judge::MaxRow() {
-  const int a = 2 * s.LastDieIndex - 8;
-  const int S = DiceSum();
+void FieldJudge::Rules::MaxRow() {
+  const int a = ctx.allowance_;
+  const int S = ctx.dice_.Sum;
   if (human) Ready();
   SetValue(S);
   if (DownOrUp()) Code(1);
@@ -140,98 +176,96 @@ void Judge::MaxRow() {
   if (S > 25 + a || (minValue > 0 && S - minValue > 15)) { Code(2); Ready(); }
 }
 
-void Judge::Triple() {
-  const int k = HighestFaceWithAtLeast(fc, 3);
+void FieldJudge::Rules::Triple() {
+  const int k = ctx.dice_.Highest3;
   if (k) {
     Ready();
     Code(c == kFree ? 1 : 2);
     SetValue(3 * k + 10);
-    if (s.EvalValue < 17) Code(Code() - 1);
+    if (out.Value < 17) Code(Code() - 1);
     return;
   }
-  bool pair = false;
-  for (int face = 1; face <= 6; ++face) pair = pair || fc[face] == 2;
-  if (DownOrUp() && t < T && pair) {
+  if (DownOrUp() && t < T && ctx.dice_.ExactPairs > 0) {
     Code(1);
     if (computer) Ready();
   }
 }
 
-void Judge::Full() {
-  const int x = HighestFaceWithAtLeast(fc, 3);
-  if (x) {
-    SetValue(3 * x);
-    for (int y = 6; y >= 1; --y) {
-      if (y != x && fc[y] >= 2) {
-        Ready();
-        Code(2);
-        SetValue(3 * x + 2 * y + 20);
-        break;
-      }
-    }
+void FieldJudge::Rules::Full() {
+  const DiceFacts& d = ctx.dice_;
+  if (d.FullValue) {
+    Ready();
+    Code(2);
+    SetValue(d.FullValue);
+    if (c == kFree && out.Value < 31) Code(1);
+    return;
   }
-  if (!s.EvalGo) SetValue(0);
-  if (s.EvalGo && c == kFree && s.EvalValue < 31) Code(1);
-  if (!s.EvalGo) {
-    Code(0);
-    int pairs = 0;
-    for (int face = 1; face <= 6; ++face) pairs += fc[face] == 2 ? 1 : 0;
-    if (pairs == 2 && none && t < T) Code(1);
-    if (x && none && t < T) Code(1);
-  }
+  if (d.ExactPairs == 2 && none && t < T) Code(1);
+  if (d.Highest3 && none && t < T) Code(1);
 }
 
-void Judge::Straight() {
-  Ready();
-  Code(2);
-  const bool middle = fc[2] && fc[3] && fc[4] && fc[5];
-  const bool end = fc[1] || fc[6];
-  if (!middle || !end) NotReady();
-  if (s.EvalGo) {
+void FieldJudge::Rules::Straight() {
+  const DiceFacts& d = ctx.dice_;
+  if (d.StraightMade) {
+    Ready();
+    Code(2);
     SetValue(fc[6] ? 50 : 45);
     return;
   }
-  Code(0);
-  int q = 0;
-  for (int face = 2; face <= 5; ++face) q += fc[face] ? 1 : 0;
-  q += end ? 1 : 0;
+  const int q = d.StraightQ;
+  const bool end = d.EndShowing;
   if (q == 4 && !end && t == 1) Code(2);
   if ((q == 4 || (q == 3 && t == 1 && DownOrUp())) && none && t < T) {
-    if (DownOrUp() && (q == 4 || (!Written(kDownThrees) && s.ColumnActive[kDown]))) Code(1);
+    if (DownOrUp() && (q == 4 || (!Written(kDownThrees) && DownActive()))) Code(1);
     if (q == 4 && !Written(kUpDorv)) Code(1);
     if (q == 4 && !end) Code(2);
   }
   if (!end && q == 4 && c == kAnnounce && !Written(kFreePoker) && Open(kFreePoker)) Code(0);
 }
 
-void Judge::Poker() {
-  const int k = HighestFaceWithAtLeast(fc, 4);
-  if (k) {
+void FieldJudge::Rules::Poker() {
+  const DiceFacts& d = ctx.dice_;
+  if (d.Highest4) {
     Ready();
     Code(2);
-    SetValue(4 * k + 40);
+    SetValue(4 * d.Highest4 + 40);
     return;
   }
-  for (int face = 6; face >= 1; --face) {
-    if (!DownOrUp() && fc[face] != 3) continue;
-    if (DownOrUp() && fc[face] >= 2 && t == 1) Code(1);
-    if (fc[face] == 3 && c == kAnnounce && (Written(kDownTriple) || !s.ColumnActive[kDown])) Code(1);
-    if (fc[face] == 3 && c != kAnnounce) Code(2);
-  }
+  // Face by face from 6 down, a lower face's assignment replacing a higher one's: in the down and
+  // up columns a pair counts at the first throw and a triple always; elsewhere only a triple.
+  if (DownOrUp())
+    Code(t == 1 ? d.PokerCodeFirstThrow : (d.ExactTriple ? 2 : 0));
+  else if (c == kAnnounce)
+    Code(d.ExactTriple && (Written(kDownTriple) || !DownActive()) ? 1 : 0);
+  else
+    Code(d.ExactTriple ? 2 : 0);
 }
 
-void Judge::Dorv() {
-  const int k = HighestFaceWithAtLeast(fc, 5);
-  if (k) {
+void FieldJudge::Rules::Dorv() {
+  const DiceFacts& d = ctx.dice_;
+  if (d.Highest5) {
     Ready();
     Code(2);
-    SetValue(5 * k + 50);
+    SetValue(5 * d.Highest5 + 50);
   }
-  for (int face = 6; face >= 1; --face)
-    if (fc[face] == 4 && none && t < T) Code(1);
+  if (d.ExactFour && none && t < T) Code(1);
 }
 
-}  // namespace
+FieldJudgement FieldJudge::Judge(int field, bool none) const {
+  Rules rules{*this, dice_.Count, ColumnOf(field), RowOf(field), t_, T_, none, computer_, human_};
+  switch (rules.r) {
+    case kOnes: rules.Ones(); break;
+    case kMin: rules.MinRow(); break;
+    case kMax: rules.MaxRow(); break;
+    case kTriple: rules.Triple(); break;
+    case kFull: rules.Full(); break;
+    case kStraight: rules.Straight(); break;
+    case kPoker: rules.Poker(); break;
+    case kDorv: rules.Dorv(); break;
+    default: rules.Upper(); break;
+  }
+  return rules.out;
+}
 
 void EvaluateField(GameState& s, int field) {
   s.EvalGo = false;
@@ -240,27 +274,15 @@ void EvaluateField(GameState& s, int field) {
   if (!IsField(field) || s.CurrentPlayer < 1 || s.CurrentPlayer > kPlayerSlots) return;
   const ScoreSheet& sheet = s.Sheet(s.CurrentPlayer);
   if (!sheet.FieldOpen[field] || sheet.FieldWritten[field]) return;
-  s.FaceCount = CountFaces(s.Dice.data(), s.LastDieIndex);
+  const DiceFacts dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  s.FaceCount = dice.Count;
   const bool none = s.AnnouncedField == kNoField;
-  const int c = ColumnOf(field);
-  if (none && c == kAnnounce) return;
+  if (none && ColumnOf(field) == kAnnounce) return;
   if (!none && field != s.AnnouncedField) return;
-  s.EvalCode = 0;
-
-  const char type = s.Type(s.CurrentPlayer);
-  Judge judge{s, sheet, field, c, RowOf(field), s.ThrowNumber, s.ThrowsPerTurn, none,
-              type == 'C', type == 'H', s.FaceCount};
-  switch (judge.r) {
-    case kOnes: judge.Ones(); break;
-    case kMin: judge.MinRow(); break;
-    case kMax: judge.MaxRow(); break;
-    case kTriple: judge.Triple(); break;
-    case kFull: judge.Full(); break;
-    case kStraight: judge.Straight(); break;
-    case kPoker: judge.Poker(); break;
-    case kDorv: judge.Dorv(); break;
-    default: judge.Upper(); break;
-  }
+  const FieldJudgement j = FieldJudge(s, dice).Judge(field, none);
+  s.EvalCode = j.Code;
+  s.EvalGo = j.Go;
+  s.EvalValue = j.Value;
 }
 
 }  // namespace zokdorv
