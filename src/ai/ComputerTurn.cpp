@@ -11,19 +11,6 @@ namespace zokdorv {
 
 namespace {
 
-// The face with the greatest count; equal counts go to the higher face when preferHigh.
-int MostFrequentFace(const FaceCounts& fc, bool preferHigh, int except = 0) {
-  int face = 0, best = -1;
-  for (int k = 1; k <= 6; ++k) {
-    if (k == except) continue;
-    if (fc[k] > best || (preferHigh && fc[k] == best)) {
-      best = fc[k];
-      face = k;
-    }
-  }
-  return face;
-}
-
 // Holds the first `count` free dice showing `face`.
 void HoldFirst(GameState& s, int face, int count) {
   for (int i = 0; i <= s.LastDieIndex && count > 0; ++i) {
@@ -35,14 +22,6 @@ void HoldFirst(GameState& s, int face, int count) {
 }
 
 bool Candidate(const ScoreSheet& sheet, int f) { return !sheet.FieldWritten[f] && sheet.FieldOpen[f]; }
-
-// The candidates of a sheet as bits numbered by `rank` - 1.
-std::uint64_t CandidatesByRank(const ScoreSheet& sheet, const std::array<int, kFields>& rank) {
-  std::uint64_t bits = 0;
-  for (std::uint64_t fields = sheet.CandidateBits(); fields; fields &= fields - 1)
-    bits |= std::uint64_t{1} << (rank[std::countr_zero(fields)] - 1);
-  return bits;
-}
 
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
@@ -60,8 +39,8 @@ void HoldDiceFor(GameState& s, int field) {
   const int a = 2 * s.LastDieIndex - 8;
   const int t = s.ThrowNumber, T = s.ThrowsPerTurn;
   for (int i = 0; i <= s.LastDieIndex; ++i) s.Held[i] = 0;
-  s.FaceCount = CountFaces(s.Dice.data(), s.LastDieIndex);
-  const FaceCounts& fc = s.FaceCount;
+  const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  s.FaceCount = dice.Counts();
   int S = 0;
   for (int i = 0; i <= s.LastDieIndex; ++i) S += s.Dice[i];
   const int minValue = sheet.FieldValues[FieldIndex(c, kMin)];
@@ -86,33 +65,29 @@ void HoldDiceFor(GameState& s, int field) {
       }
       break;
     case kTriple: {
-      const int x = MostFrequentFace(fc, true);
+      const int x = dice.MostFrequent;
       auto fullDone = [&](int f) { return sheet.FieldWritten[f] || !sheet.FieldOpen[f]; };
       const bool allOfThem = !s.TurnWritten && fullDone(kDownFull) && fullDone(kUpFull) && fullDone(kFreeFull);
       HoldFirst(s, x, allOfThem ? kMaxDice : 3);
       break;
     }
     case kFull: {
-      const int x = MostFrequentFace(fc, true);
-      const int y = MostFrequentFace(fc, false, x);
-      if (y && fc[y] >= 2) HoldFirst(s, y, 2);
+      const int x = dice.MostFrequent, y = dice.SecondFace;
+      if (y && dice.Count[y] >= 2) HoldFirst(s, y, 2);
       HoldFirst(s, x, 3);
       break;
     }
     case kStraight: {
-      int lo = 0, hi = 0;
-      for (int k = 1; k <= 5; ++k) lo += fc[k] ? 1 : 0;
-      for (int k = 2; k <= 6; ++k) hi += fc[k] ? 1 : 0;
-      const int first = hi >= lo ? 2 : 1;
+      const int first = dice.StraightFromTwo ? 2 : 1;
       for (int k = first; k <= first + 4; ++k)
-        if (fc[k]) HoldFirst(s, k, 1);
+        if (dice.Count[k]) HoldFirst(s, k, 1);
       break;
     }
     case kPoker:
-      HoldFirst(s, MostFrequentFace(fc, true), 4);
+      HoldFirst(s, dice.MostFrequent, 4);
       break;
     case kDorv:
-      HoldFirst(s, MostFrequentFace(fc, true), 5);
+      HoldFirst(s, dice.MostFrequent, 5);
       break;
     default:  // Ones .. Sixes
       for (int i = 0; i <= s.LastDieIndex; ++i)
@@ -149,12 +124,12 @@ void ComputerTurn::Decide(Game& game) {
 
   // The candidates as bits in TargetRank order (bit i: FieldsByTargetRank[i]), so that every
   // "smallest rank" pass is the lowest bit of the fields it keeps.
-  const std::uint64_t candidates = CandidatesByRank(sheet, TargetRank);
+  const std::uint64_t candidates = InTargetRankOrder(sheet.CandidateBits());
 
   // Fields that are written or not open keep the reset judgement, which is what evaluating them
   // would give; only candidates are judged, each announce field at the first throw as if it were
   // announced. The dice are read once for all of them.
-  const DiceFacts dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
   const FieldJudge judge(s, dice);
   const bool none = s.AnnouncedField == kNoField;
   enum Pass { kStrongReady, kCandidateReady, kStrong, kCandidate, kScoring, kSpare, kPasses };
@@ -187,7 +162,7 @@ void ComputerTurn::Decide(Game& game) {
       keeps[kSpare] |= mask;
   }
   if (lastJudged >= 0) {
-    s.FaceCount = dice.Count;
+    s.FaceCount = dice.Counts();
     s.EvalCode = s.FieldEvalCode[lastJudged];
     s.EvalGo = s.FieldEvalGo[lastJudged];
     s.EvalValue = s.FieldEvalValue[lastJudged];
@@ -242,7 +217,7 @@ void ComputerTurn::Decide(Game& game) {
     return;
   }
   if (t == T && none) {
-    const std::uint64_t open = CandidatesByRank(sheet, DiscardRank);
+    const std::uint64_t open = InDiscardRankOrder(sheet.CandidateBits());
     if (!open) return;
     const int discard = FieldsByDiscardRank[std::countr_zero(open)];
     s.ComputerTarget = discard;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "engine/Fields.h"
 
@@ -14,5 +15,10 @@ extern const std::array<int, kFields> DiscardRank;
 // The 52 fields ordered by TargetRank, lowest rank first, and by DiscardRank.
 extern const std::array<int, kFields> FieldsByTargetRank;
 extern const std::array<int, kFields> FieldsByDiscardRank;
+
+// A set of fields (bit f for field f) as bits numbered by rank - 1, so that its lowest bit is the
+// field of the smallest rank.
+std::uint64_t InTargetRankOrder(std::uint64_t fields);
+std::uint64_t InDiscardRankOrder(std::uint64_t fields);
 
 }  // namespace zokdorv

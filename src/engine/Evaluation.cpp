@@ -2,66 +2,127 @@
 
 namespace zokdorv {
 
-DiceFacts FactsOf(const int* dice, int lastDieIndex) {
+namespace {
+
+// C(n, k) for n <= 11, k <= 6.
+constexpr std::array<std::array<int, 7>, 12> Binomials() {
+  std::array<std::array<int, 7>, 12> c{};
+  for (int n = 0; n < 12; ++n) {
+    c[n][0] = 1;
+    for (int k = 1; k <= 6 && k <= n; ++k) c[n][k] = c[n - 1][k - 1] + (k < n ? c[n - 1][k] : 0);
+  }
+  return c;
+}
+constexpr auto kBinomial = Binomials();
+constexpr int kMultisets = kBinomial[11][6] + kBinomial[11][5];  // of 0..6 dice: C(12, 6) = 924
+
+// The place of a multiset of dice in the table: the multisets of fewer dice first, then those of
+// its own size in the order of the combinatorial number system (the counts as bars among stars).
+template <typename Counts>
+constexpr int MultisetIndex(const Counts& count) {
+  int size = 0;
+  for (int k = 1; k <= 6; ++k) size += count[k];
+  int rank = 0, prefix = 0;
+  for (int k = 1; k <= 5; ++k) {
+    prefix += count[k];
+    rank += kBinomial[prefix + k - 1][k];
+  }
+  return kBinomial[size + 5][6] + rank;
+}
+
+constexpr DiceFacts MakeFacts(const std::array<std::uint8_t, 7>& fc) {
   DiceFacts d;
-  d.Count = CountFaces(dice, lastDieIndex);
-  const FaceCounts& fc = d.Count;
-  int bestHigh = -1, bestLow = -1;
+  d.Count = fc;
+  int bestHigh = -1, bestLow = -1, sum = 0, pairs = 0;
   for (int k = 6; k >= 1; --k) {
     const int n = fc[k];
-    d.Sum += k * n;
-    if (n >= 3 && !d.Highest3) d.Highest3 = k;
-    if (n >= 4 && !d.Highest4) d.Highest4 = k;
-    if (n >= 5 && !d.Highest5) d.Highest5 = k;
-    d.ExactPairs += n == 2 ? 1 : 0;
+    sum += k * n;
+    if (n >= 3 && !d.Highest3) d.Highest3 = static_cast<std::uint8_t>(k);
+    if (n >= 4 && !d.Highest4) d.Highest4 = static_cast<std::uint8_t>(k);
+    if (n >= 5 && !d.Highest5) d.Highest5 = static_cast<std::uint8_t>(k);
+    pairs += n == 2 ? 1 : 0;
     d.ExactTriple = d.ExactTriple || n == 3;
     d.ExactFour = d.ExactFour || n == 4;
-    // Visited from 6 down: a strictly greater count takes the higher face's place, an equal one
-    // the lower face's place.
+    // Visited from 6 down: a greater count takes the higher face's place, an equal one the lower.
     if (k >= 2) {
-      if (n > bestHigh) { bestHigh = n; d.DominantHigh = k; }
-      if (n >= bestLow) { bestLow = n; d.DominantLow = k; }
+      if (n > bestHigh) { bestHigh = n; d.DominantHigh = static_cast<std::uint8_t>(k); }
+      if (n >= bestLow) { bestLow = n; d.DominantLow = static_cast<std::uint8_t>(k); }
     }
-    // The lowest face with two or three dice decides the face-by-face Poker rule at throw 1.
     if (n == 2 || n == 3) d.PokerCodeFirstThrow = n == 3 ? 2 : 1;
   }
+  d.Sum = static_cast<std::uint8_t>(sum);
+  d.ExactPairs = static_cast<std::uint8_t>(pairs);
   if (d.Highest3) {
     for (int y = 6; y >= 1; --y) {
       if (y != d.Highest3 && fc[y] >= 2) {
-        d.FullValue = 3 * d.Highest3 + 2 * y + 20;
+        d.FullValue = static_cast<std::uint8_t>(3 * d.Highest3 + 2 * y + 20);
         break;
       }
     }
   }
-  const bool middle = fc[2] && fc[3] && fc[4] && fc[5];
   d.EndShowing = fc[1] || fc[6];
-  d.StraightMade = middle && d.EndShowing;
-  d.StraightQ = (fc[2] ? 1 : 0) + (fc[3] ? 1 : 0) + (fc[4] ? 1 : 0) + (fc[5] ? 1 : 0) + (d.EndShowing ? 1 : 0);
+  d.StraightMade = fc[2] && fc[3] && fc[4] && fc[5] && d.EndShowing;
+  d.StraightQ = static_cast<std::uint8_t>((fc[2] ? 1 : 0) + (fc[3] ? 1 : 0) + (fc[4] ? 1 : 0) + (fc[5] ? 1 : 0) +
+                                          (d.EndShowing ? 1 : 0));
+  int best = -1;
+  for (int k = 1; k <= 6; ++k)
+    if (fc[k] >= best) { best = fc[k]; d.MostFrequent = static_cast<std::uint8_t>(k); }
+  best = -1;
+  for (int k = 1; k <= 6; ++k)
+    if (k != d.MostFrequent && fc[k] > best) { best = fc[k]; d.SecondFace = static_cast<std::uint8_t>(k); }
+  int lo = 0, hi = 0;
+  for (int k = 1; k <= 5; ++k) lo += fc[k] ? 1 : 0;
+  for (int k = 2; k <= 6; ++k) hi += fc[k] ? 1 : 0;
+  d.StraightFromTwo = hi >= lo;
   return d;
 }
 
+constexpr std::array<DiceFacts, kMultisets> BuildFacts() {
+  std::array<DiceFacts, kMultisets> table{};
+  std::array<std::uint8_t, 7> fc{};
+  for (fc[1] = 0; fc[1] <= 6; ++fc[1])
+    for (fc[2] = 0; fc[1] + fc[2] <= 6; ++fc[2])
+      for (fc[3] = 0; fc[1] + fc[2] + fc[3] <= 6; ++fc[3])
+        for (fc[4] = 0; fc[1] + fc[2] + fc[3] + fc[4] <= 6; ++fc[4])
+          for (fc[5] = 0; fc[1] + fc[2] + fc[3] + fc[4] + fc[5] <= 6; ++fc[5])
+            for (fc[6] = 0; fc[1] + fc[2] + fc[3] + fc[4] + fc[5] + fc[6] <= 6; ++fc[6])
+              table[MultisetIndex(fc)] = MakeFacts(fc);
+  return table;
+}
+
+constexpr std::array<DiceFacts, kMultisets> kFacts = BuildFacts();
+
+}  // namespace
+
+const DiceFacts& FactsOf(const int* dice, int lastDieIndex) {
+  return kFacts[MultisetIndex(CountFaces(dice, lastDieIndex))];
+}
+
 FieldJudge::FieldJudge(const GameState& s, const DiceFacts& dice)
-    : s_(s),
-      sheet_(s.Sheet(s.CurrentPlayer)),
-      dice_(dice),
-      t_(s.ThrowNumber),
-      T_(s.ThrowsPerTurn),
-      allowance_(2 * s.LastDieIndex - 8),
-      computer_(s.Type(s.CurrentPlayer) == 'C'),
-      human_(s.Type(s.CurrentPlayer) == 'H') {}
+    : State(s),
+      Sheet(s.Sheet(s.CurrentPlayer)),
+      Dice(dice),
+      Throw(s.ThrowNumber),
+      Throws(s.ThrowsPerTurn),
+      Allowance(2 * s.LastDieIndex - 8),
+      Computer(s.Type(s.CurrentPlayer) == 'C'),
+      Human(s.Type(s.CurrentPlayer) == 'H') {}
+
+namespace {
 
 // One field's rules, applied in order: a later assignment replaces an earlier one.
-struct FieldJudge::Rules {
+struct Rules {
   const FieldJudge& ctx;
-  const FaceCounts& fc;
+  const DiceFacts& d;
+  const std::array<std::uint8_t, 7>& fc;
   int c, r, t, T;
   bool none, computer, human;
   FieldJudgement out{0, false, 0};
 
-  bool Written(int f) const { return ctx.sheet_.FieldWritten[f]; }
-  bool Open(int f) const { return ctx.sheet_.FieldOpen[f]; }
-  int Value(int f) const { return ctx.sheet_.FieldValues[f]; }
-  bool DownActive() const { return ctx.s_.ColumnActive[kDown]; }
+  bool Written(int f) const { return ctx.Sheet.FieldWritten[f]; }
+  bool Open(int f) const { return ctx.Sheet.FieldOpen[f]; }
+  int Value(int f) const { return ctx.Sheet.FieldValues[f]; }
+  bool DownActive() const { return ctx.State.ColumnActive[kDown]; }
   bool DownOrUp() const { return c == kDown || c == kUp; }
   int MinField() const { return FieldIndex(c, kMin); }
   int MaxField() const { return FieldIndex(c, kMax); }
@@ -82,7 +143,7 @@ struct FieldJudge::Rules {
   void Dorv();
 };
 
-void FieldJudge::Rules::Ones() {
+void Rules::Ones() {
   const int n = fc[1];
   if (n >= 4 || (n == 3 && t == 1)) { Code(2); Ready(); }
   if ((n == 3 && t > 1) || (n == 2 && t < T && none)) Code(2);
@@ -98,8 +159,8 @@ void FieldJudge::Rules::Ones() {
   if (c == kDown && computer && (n >= 3 || (n >= 2 && Written(kUpDorv)))) { Code(2); Ready(); }
   const bool minMaxWritten = Written(MinField()) && Written(MaxField());
   if (n == 3 && minMaxWritten) {
-    const int d = Value(MaxField()) - Value(MinField());
-    if (d < 16 || d * 3 > 60) { Code(2); Ready(); }
+    const int spread = Value(MaxField()) - Value(MinField());
+    if (spread < 16 || spread * 3 > 60) { Code(2); Ready(); }
   }
   SetValue(n);
   if (minMaxWritten && Value(MaxField()) < Value(MinField())) {
@@ -110,12 +171,12 @@ void FieldJudge::Rules::Ones() {
   if (human && n >= 1) Ready();
 }
 
-void FieldJudge::Rules::Upper() {
+void Rules::Upper() {
   const int k = r + 1, j = r, n = fc[k];
   int columnSum = 0;
   for (int row = kOnes; row <= kSixes; ++row) columnSum += Value(FieldIndex(c, row));
   const int projected = j * n + j + columnSum;
-  const int dominant = c == kAnnounce ? ctx.dice_.DominantLow : ctx.dice_.DominantHigh;
+  const int dominant = c == kAnnounce ? d.DominantLow : d.DominantHigh;
 
   if (n >= 1 && k == dominant) Code(1);
   if (n >= 4 || (n >= 3 && k <= 3) || (n >= 3 && t == 1)) Code(2);
@@ -143,9 +204,9 @@ void FieldJudge::Rules::Upper() {
   SetValue(n * k);
 }
 
-void FieldJudge::Rules::MinRow() {
-  const int a = ctx.allowance_;
-  const int S = ctx.dice_.Sum;
+void Rules::MinRow() {
+  const int a = ctx.Allowance;
+  const int S = d.Sum;
   if (human) Ready();
   SetValue(S);
   if (DownOrUp()) Code(1);
@@ -159,9 +220,9 @@ void FieldJudge::Rules::MinRow() {
   if (S < 11 + a || Value(MaxField()) - S > 15) { Code(2); Ready(); }
 }
 
-void FieldJudge::Rules::MaxRow() {
-  const int a = ctx.allowance_;
-  const int S = ctx.dice_.Sum;
+void Rules::MaxRow() {
+  const int a = ctx.Allowance;
+  const int S = d.Sum;
   if (human) Ready();
   SetValue(S);
   if (DownOrUp()) Code(1);
@@ -176,8 +237,8 @@ void FieldJudge::Rules::MaxRow() {
   if (S > 25 + a || (minValue > 0 && S - minValue > 15)) { Code(2); Ready(); }
 }
 
-void FieldJudge::Rules::Triple() {
-  const int k = ctx.dice_.Highest3;
+void Rules::Triple() {
+  const int k = d.Highest3;
   if (k) {
     Ready();
     Code(c == kFree ? 1 : 2);
@@ -185,14 +246,13 @@ void FieldJudge::Rules::Triple() {
     if (out.Value < 17) Code(Code() - 1);
     return;
   }
-  if (DownOrUp() && t < T && ctx.dice_.ExactPairs > 0) {
+  if (DownOrUp() && t < T && d.ExactPairs > 0) {
     Code(1);
     if (computer) Ready();
   }
 }
 
-void FieldJudge::Rules::Full() {
-  const DiceFacts& d = ctx.dice_;
+void Rules::Full() {
   if (d.FullValue) {
     Ready();
     Code(2);
@@ -204,8 +264,7 @@ void FieldJudge::Rules::Full() {
   if (d.Highest3 && none && t < T) Code(1);
 }
 
-void FieldJudge::Rules::Straight() {
-  const DiceFacts& d = ctx.dice_;
+void Rules::Straight() {
   if (d.StraightMade) {
     Ready();
     Code(2);
@@ -223,8 +282,7 @@ void FieldJudge::Rules::Straight() {
   if (!end && q == 4 && c == kAnnounce && !Written(kFreePoker) && Open(kFreePoker)) Code(0);
 }
 
-void FieldJudge::Rules::Poker() {
-  const DiceFacts& d = ctx.dice_;
+void Rules::Poker() {
   if (d.Highest4) {
     Ready();
     Code(2);
@@ -241,8 +299,7 @@ void FieldJudge::Rules::Poker() {
     Code(d.ExactTriple ? 2 : 0);
 }
 
-void FieldJudge::Rules::Dorv() {
-  const DiceFacts& d = ctx.dice_;
+void Rules::Dorv() {
   if (d.Highest5) {
     Ready();
     Code(2);
@@ -251,8 +308,10 @@ void FieldJudge::Rules::Dorv() {
   if (d.ExactFour && none && t < T) Code(1);
 }
 
+}  // namespace
+
 FieldJudgement FieldJudge::Judge(int field, bool none) const {
-  Rules rules{*this, dice_.Count, ColumnOf(field), RowOf(field), t_, T_, none, computer_, human_};
+  Rules rules{*this, Dice, Dice.Count, ColumnOf(field), RowOf(field), Throw, Throws, none, Computer, Human};
   switch (rules.r) {
     case kOnes: rules.Ones(); break;
     case kMin: rules.MinRow(); break;
@@ -274,8 +333,8 @@ void EvaluateField(GameState& s, int field) {
   if (!IsField(field) || s.CurrentPlayer < 1 || s.CurrentPlayer > kPlayerSlots) return;
   const ScoreSheet& sheet = s.Sheet(s.CurrentPlayer);
   if (!sheet.FieldOpen[field] || sheet.FieldWritten[field]) return;
-  const DiceFacts dice = FactsOf(s.Dice.data(), s.LastDieIndex);
-  s.FaceCount = dice.Count;
+  const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  s.FaceCount = dice.Counts();
   const bool none = s.AnnouncedField == kNoField;
   if (none && ColumnOf(field) == kAnnounce) return;
   if (!none && field != s.AnnouncedField) return;
