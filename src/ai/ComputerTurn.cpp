@@ -138,7 +138,7 @@ void ComputerTurn::Decide(Game& game) {
   for (std::uint64_t bits = candidates; bits; bits &= bits - 1) {
     const int bit = std::countr_zero(bits);
     const int f = FieldsByTargetRank[bit];
-    const int column = ColumnOf(f);
+    const int column = kColumnOfField[f];
     if (column == kAnnounce && t != 1) continue;
     lastJudged = std::max(lastJudged, f);
     const bool asAnnounced = column == kAnnounce;
@@ -149,7 +149,7 @@ void ComputerTurn::Decide(Game& game) {
     s.FieldEvalValue[f] = j.Value;
 
     const std::uint64_t mask = std::uint64_t{1} << bit;
-    const int row = RowOf(f);
+    const int row = kRowOfField[f];
     const bool upperRest = row >= kThrees && row <= kSixes;
     if (j.Code == 2 && j.Go && (j.Value > 0 || t < T)) keeps[kStrongReady] |= mask;
     if (j.Code == 1 && j.Go && (j.Value > 0 || t < T)) keeps[kCandidateReady] |= mask;

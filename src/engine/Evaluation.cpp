@@ -17,17 +17,25 @@ constexpr auto kBinomial = Binomials();
 constexpr int kMultisets = kBinomial[11][6] + kBinomial[11][5];  // of 0..6 dice: C(12, 6) = 924
 
 // The place of a multiset of dice in the table: the multisets of fewer dice first, then those of
-// its own size in the order of the combinatorial number system (the counts as bars among stars).
-template <typename Counts>
-constexpr int MultisetIndex(const Counts& count) {
-  int size = 0;
-  for (int k = 1; k <= 6; ++k) size += count[k];
-  int rank = 0, prefix = 0;
-  for (int k = 1; k <= 5; ++k) {
-    prefix += count[k];
-    rank += kBinomial[prefix + k - 1][k];
-  }
-  return kBinomial[size + 5][6] + rank;
+// its own size in the order of the combinatorial number system, the counts being bars among stars:
+// bar k stands at (dice showing 1..k) + k - 1 and adds C(that, k). The counts come packed three
+// bits a face; one multiplication turns them into the prefix sums, and three tables of two
+// prefix sums each add up the binomials (the sixth "bar" adds the multisets of fewer dice).
+using PairTable = std::array<std::uint16_t, 64>;
+constexpr PairTable PrefixPairs(int firstFace) {
+  PairTable table{};
+  for (int low = 0; low <= 6; ++low)
+    for (int high = low; high <= 6; ++high) {
+      const int k = firstFace;  // faces k and k + 1 hold the prefix sums `low` and `high`
+      table[low + 8 * high] = static_cast<std::uint16_t>(kBinomial[low + k - 1][k] + kBinomial[high + k][k + 1]);
+    }
+  return table;
+}
+constexpr PairTable kPrefixes12 = PrefixPairs(1), kPrefixes34 = PrefixPairs(3), kPrefixes56 = PrefixPairs(5);
+
+constexpr int PackedIndex(std::uint32_t packedCounts) {
+  const std::uint32_t prefix = packedCounts * 01111111u;  // slot k: the dice showing 1..k
+  return kPrefixes12[prefix & 63] + kPrefixes34[prefix >> 6 & 63] + kPrefixes56[prefix >> 12 & 63];
 }
 
 constexpr DiceFacts MakeFacts(const std::array<std::uint8_t, 7>& fc) {
@@ -77,6 +85,12 @@ constexpr DiceFacts MakeFacts(const std::array<std::uint8_t, 7>& fc) {
   return d;
 }
 
+constexpr std::uint32_t Packed(const std::array<std::uint8_t, 7>& fc) {
+  std::uint32_t packed = 0;
+  for (int k = 1; k <= 6; ++k) packed += static_cast<std::uint32_t>(fc[k]) << (3 * (k - 1));
+  return packed;
+}
+
 constexpr std::array<DiceFacts, kMultisets> BuildFacts() {
   std::array<DiceFacts, kMultisets> table{};
   std::array<std::uint8_t, 7> fc{};
@@ -86,16 +100,29 @@ constexpr std::array<DiceFacts, kMultisets> BuildFacts() {
         for (fc[4] = 0; fc[1] + fc[2] + fc[3] + fc[4] <= 6; ++fc[4])
           for (fc[5] = 0; fc[1] + fc[2] + fc[3] + fc[4] + fc[5] <= 6; ++fc[5])
             for (fc[6] = 0; fc[1] + fc[2] + fc[3] + fc[4] + fc[5] + fc[6] <= 6; ++fc[6])
-              table[MultisetIndex(fc)] = MakeFacts(fc);
+              table[PackedIndex(Packed(fc))] = MakeFacts(fc);
   return table;
 }
 
 constexpr std::array<DiceFacts, kMultisets> kFacts = BuildFacts();
 
+// Every place holds the multiset that maps to it.
+constexpr bool EveryPlaceFilled() {
+  for (int i = 0; i < kMultisets; ++i)
+    if (PackedIndex(Packed(kFacts[i].Count)) != i) return false;
+  return true;
+}
+static_assert(EveryPlaceFilled());
+
 }  // namespace
 
 const DiceFacts& FactsOf(const int* dice, int lastDieIndex) {
-  return kFacts[MultisetIndex(CountFaces(dice, lastDieIndex))];
+  std::uint32_t packed = 0;
+  for (int i = 0; i <= lastDieIndex; ++i) {
+    const unsigned face = static_cast<unsigned>(dice[i]) - 1u;
+    if (face < 6) packed += 1u << (3 * face);
+  }
+  return kFacts[PackedIndex(packed)];
 }
 
 FieldJudge::FieldJudge(const GameState& s, const DiceFacts& dice)
@@ -311,7 +338,7 @@ void Rules::Dorv() {
 }  // namespace
 
 FieldJudgement FieldJudge::Judge(int field, bool none) const {
-  Rules rules{*this, Dice, Dice.Count, ColumnOf(field), RowOf(field), Throw, Throws, none, Computer, Human};
+  Rules rules{*this, Dice, Dice.Count, kColumnOfField[field], kRowOfField[field], Throw, Throws, none, Computer, Human};
   switch (rules.r) {
     case kOnes: rules.Ones(); break;
     case kMin: rules.MinRow(); break;

@@ -18,18 +18,38 @@ struct ScoreSheet {
   // Bit f set for every field that is open and not written: the fields a write may go to now.
   std::uint64_t CandidateBits() const { return PackFlags(FieldOpen) & ~PackFlags(FieldWritten); }
 
+  // A written field is never open.
+  void CloseWrittenFields() {
+    for (int f = 0; f < kFields; f += 8) {
+      const std::size_t n = f + 8 <= kFields ? 8 : kFields % 8;
+      std::uint64_t open = 0, written = 0;  // flags of 0 or 1, eight at a time
+      std::memcpy(&open, FieldOpen.data() + f, n);
+      std::memcpy(&written, FieldWritten.data() + f, n);
+      open &= ~written;
+      std::memcpy(FieldOpen.data() + f, &open, n);
+    }
+  }
+
   // Bit f of the result is flags[f].
   static std::uint64_t PackFlags(const std::array<bool, kFields>& flags) {
     static_assert(sizeof(bool) == 1 && kFields <= 64 && std::endian::native == std::endian::little);
     std::uint64_t bits = 0;
-    int f = 0;
-    for (; f + 8 <= kFields; f += 8) {
-      std::uint64_t bytes;  // eight flags of 0 or 1; the multiplication gathers their low bits
-      std::memcpy(&bytes, flags.data() + f, 8);
+    for (int f = 0; f < kFields; f += 8) {
+      std::uint64_t bytes = 0;  // up to eight flags of 0 or 1; the multiplication gathers their low bits
+      std::memcpy(&bytes, flags.data() + f, f + 8 <= kFields ? 8 : kFields % 8);
       bits |= ((bytes * 0x0102040810204080ull) >> 56) << f;
     }
-    for (; f < kFields; ++f) bits |= std::uint64_t{flags[f]} << f;
     return bits;
+  }
+
+  // flags[f] := bit f of `bits`.
+  static void UnpackFlags(std::uint64_t bits, std::array<bool, kFields>& flags) {
+    static_assert(kFields % 4 == 0);
+    for (int f = 0; f < kFields; f += 4) {
+      // Four bits spread to the low bits of four bytes: the copies of the nibble lie seven bits apart.
+      const std::uint32_t bytes = static_cast<std::uint32_t>((bits >> f & 15) * 0x00204081u) & 0x01010101u;
+      std::memcpy(flags.data() + f, &bytes, 4);
+    }
   }
 
   void Clear() {
