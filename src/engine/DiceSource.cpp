@@ -27,16 +27,6 @@ int ClockDiceSource::ThrowDie() {
   return Face(random_);
 }
 
-void SeededDiceSource::SeedForGame(std::uint64_t seed, std::uint64_t game) {
-  std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
-                         static_cast<std::uint32_t>(game), static_cast<std::uint32_t>(game >> 32)};
-  std::uint64_t mixed = 0;
-  std::uint32_t words[2];
-  sequence.generate(words, words + 2);
-  mixed = (std::uint64_t(words[0]) << 32) | words[1];
-  random_.Seed(mixed);
-}
-
 int SeededDiceSource::ThrowDie() {
   int discard = static_cast<int>(4 * random_.Next()) + static_cast<int>(2 * random_.Next());
   while (discard-- > 0) random_.Next();

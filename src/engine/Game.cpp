@@ -2,6 +2,8 @@
 #include "engine/Game.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "engine/Evaluation.h"
 
@@ -102,6 +104,12 @@ std::uint64_t OpenFields(std::uint64_t written, std::uint32_t rowsInPlay, const 
   if (upLeft && active[kUp]) open |= std::uint64_t{1} << (kUp * kRows + std::bit_width(upLeft) - 1);
   return open & ~written;
 }
+
+// The written and open flags of a sheet, side by side.
+const unsigned char* FlagBytes(const ScoreSheet& sheet) {
+  static_assert(offsetof(ScoreSheet, FieldOpen) == offsetof(ScoreSheet, FieldWritten) + kFields);
+  return reinterpret_cast<const unsigned char*>(&sheet) + offsetof(ScoreSheet, FieldWritten);
+}
 }  // namespace
 
 void Game::ComputeOpenFields() {
@@ -109,15 +117,16 @@ void Game::ComputeOpenFields() {
   // a sheet whose inputs and open fields are as the last computation left them is skipped.
   OpenFieldsMemo& memo = openFieldsMemo_;
   const bool sameTable = memo.Valid && memo.RowState == s_.RowState && memo.ColumnActive == s_.ColumnActive;
-  std::uint32_t rowsInPlay = 0;
-  for (int r = 0; r < kRows; ++r) rowsInPlay |= (s_.RowState[r] == 0 ? 1u : 0u) << r;
+  if (!sameTable) {
+    memo.RowsInPlay = 0;
+    for (int r = 0; r < kRows; ++r) memo.RowsInPlay |= (s_.RowState[r] == 0 ? 1u : 0u) << r;
+  }
   for (int i = 0; i < kPlayerSlots; ++i) {
     ScoreSheet& sheet = s_.Sheets[i];
-    if (sameTable && memo.Written[i] == sheet.FieldWritten && memo.Open[i] == sheet.FieldOpen) continue;
-    ScoreSheet::UnpackFlags(OpenFields(ScoreSheet::PackFlags(sheet.FieldWritten), rowsInPlay, s_.ColumnActive),
+    if (sameTable && std::memcmp(FlagBytes(sheet), memo.Flags[i].data(), memo.Flags[i].size()) == 0) continue;
+    ScoreSheet::UnpackFlags(OpenFields(ScoreSheet::PackFlags(sheet.FieldWritten), memo.RowsInPlay, s_.ColumnActive),
                             sheet.FieldOpen);
-    memo.Written[i] = sheet.FieldWritten;
-    memo.Open[i] = sheet.FieldOpen;
+    std::memcpy(memo.Flags[i].data(), FlagBytes(sheet), memo.Flags[i].size());
   }
   memo.RowState = s_.RowState;
   memo.ColumnActive = s_.ColumnActive;

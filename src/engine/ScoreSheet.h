@@ -20,31 +20,30 @@ struct ScoreSheet {
 
   // A written field is never open.
   void CloseWrittenFields() {
-    for (int f = 0; f < kFields; f += 8) {
-      const std::size_t n = f + 8 <= kFields ? 8 : kFields % 8;
-      std::uint64_t open = 0, written = 0;  // flags of 0 or 1, eight at a time
-      std::memcpy(&open, FieldOpen.data() + f, n);
-      std::memcpy(&written, FieldWritten.data() + f, n);
+    for (int f = 0; f < kFields; f += 4) {
+      std::uint32_t open, written;  // four flags of 0 or 1 at a time
+      std::memcpy(&open, FieldOpen.data() + f, 4);
+      std::memcpy(&written, FieldWritten.data() + f, 4);
       open &= ~written;
-      std::memcpy(FieldOpen.data() + f, &open, n);
+      std::memcpy(FieldOpen.data() + f, &open, 4);
     }
   }
 
   // Bit f of the result is flags[f].
   static std::uint64_t PackFlags(const std::array<bool, kFields>& flags) {
-    static_assert(sizeof(bool) == 1 && kFields <= 64 && std::endian::native == std::endian::little);
+    static_assert(sizeof(bool) == 1 && kFields % 4 == 0 && kFields <= 64);
+    static_assert(std::endian::native == std::endian::little);
     std::uint64_t bits = 0;
-    for (int f = 0; f < kFields; f += 8) {
-      std::uint64_t bytes = 0;  // up to eight flags of 0 or 1; the multiplication gathers their low bits
-      std::memcpy(&bytes, flags.data() + f, f + 8 <= kFields ? 8 : kFields % 8);
-      bits |= ((bytes * 0x0102040810204080ull) >> 56) << f;
+    for (int f = 0; f < kFields; f += 4) {
+      std::uint32_t bytes;  // four flags of 0 or 1; the multiplication gathers their low bits
+      std::memcpy(&bytes, flags.data() + f, 4);
+      bits |= std::uint64_t{(bytes * 0x01020408u) >> 24 & 15} << f;
     }
     return bits;
   }
 
   // flags[f] := bit f of `bits`.
   static void UnpackFlags(std::uint64_t bits, std::array<bool, kFields>& flags) {
-    static_assert(kFields % 4 == 0);
     for (int f = 0; f < kFields; f += 4) {
       // Four bits spread to the low bits of four bytes: the copies of the nibble lie seven bits apart.
       const std::uint32_t bytes = static_cast<std::uint32_t>((bits >> f & 15) * 0x00204081u) & 0x01010101u;
