@@ -122,34 +122,33 @@ void ComputerTurn::Decide(Game& game) {
   s.FieldEvalValue.fill(0);
   s.TurnWritten = false;
 
-  // The candidates as bits in TargetRank order (bit i: FieldsByTargetRank[i]), so that every
-  // "smallest rank" pass is the lowest bit of the fields it keeps.
-  const std::uint64_t candidates = InTargetRankOrder(sheet.CandidateBits());
-
   // Fields that are written or not open keep the reset judgement, which is what evaluating them
-  // would give; only candidates are judged, each announce field at the first throw as if it were
-  // announced. The dice are read once for all of them.
+  // would give; only candidates are evaluated, the announce fields at the first throw only and
+  // each as if it were announced. While an announcement stands every other field is excluded.
+  // The dice are read once for all of them.
+  constexpr std::uint64_t kAnnounceColumn = ((std::uint64_t{1} << kRows) - 1) << kFirstAnnounceField;
+  const std::uint64_t candidates = sheet.CandidateBits();
+  const std::uint64_t evaluated = t == 1 ? candidates : candidates & ~kAnnounceColumn;
+  const bool none = s.AnnouncedField == kNoField;
+  std::uint64_t judged = evaluated;
+  if (!none) judged &= kAnnounceColumn | (IsField(s.AnnouncedField) ? std::uint64_t{1} << s.AnnouncedField : 0);
+
+  // Every "smallest rank" pass keeps its fields as bits in TargetRank order (bit i:
+  // FieldsByTargetRank[i]), so that the pass's choice is the lowest bit.
   const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
   const FieldJudge judge(s, dice);
-  const bool none = s.AnnouncedField == kNoField;
   enum Pass { kStrongReady, kCandidateReady, kStrong, kCandidate, kScoring, kSpare, kPasses };
   std::array<std::uint64_t, kPasses> keeps{};
-  int lastJudged = -1;  // the evaluation leaves the state as the last field judged left it
-  for (std::uint64_t bits = candidates; bits; bits &= bits - 1) {
+  for (std::uint64_t bits = InTargetRankOrder(judged); bits; bits &= bits - 1) {
     const int bit = std::countr_zero(bits);
     const int f = FieldsByTargetRank[bit];
-    const int column = kColumnOfField[f];
-    if (column == kAnnounce && t != 1) continue;
-    lastJudged = std::max(lastJudged, f);
-    const bool asAnnounced = column == kAnnounce;
-    if (!asAnnounced && !none && f != s.AnnouncedField) continue;  // excluded by the announcement
-    const FieldJudgement j = judge.Judge(f, !asAnnounced && none);
+    const int column = kColumnOfField[f], row = kRowOfField[f];
+    const FieldJudgement j = judge.Judge(f, column != kAnnounce && none);
     s.FieldEvalCode[f] = j.Code;
     s.FieldEvalGo[f] = j.Go;
     s.FieldEvalValue[f] = j.Value;
 
     const std::uint64_t mask = std::uint64_t{1} << bit;
-    const int row = kRowOfField[f];
     const bool upperRest = row >= kThrees && row <= kSixes;
     if (j.Code == 2 && j.Go && (j.Value > 0 || t < T)) keeps[kStrongReady] |= mask;
     if (j.Code == 1 && j.Go && (j.Value > 0 || t < T)) keeps[kCandidateReady] |= mask;
@@ -161,11 +160,13 @@ void ComputerTurn::Decide(Game& game) {
          (upperRest && (column == kDown || column == kUp) && t == T)))
       keeps[kSpare] |= mask;
   }
-  if (lastJudged >= 0) {
+  if (evaluated) {
+    // The evaluation leaves the state as the last field evaluated left it.
+    const int last = 63 - std::countl_zero(evaluated);
     s.FaceCount = dice.Counts();
-    s.EvalCode = s.FieldEvalCode[lastJudged];
-    s.EvalGo = s.FieldEvalGo[lastJudged];
-    s.EvalValue = s.FieldEvalValue[lastJudged];
+    s.EvalCode = s.FieldEvalCode[last];
+    s.EvalGo = s.FieldEvalGo[last];
+    s.EvalValue = s.FieldEvalValue[last];
   }
 
   int target = kNoField;
@@ -186,7 +187,8 @@ void ComputerTurn::Decide(Game& game) {
     pass(smallestRank(keeps[kScoring]));
     pass(smallestRank(keeps[kSpare]));
   }
-  if (target == kNoField && t == 1 && candidates) target = FieldsByTargetRank[63 - std::countl_zero(candidates)];
+  if (target == kNoField && t == 1 && candidates)
+    target = FieldsByTargetRank[63 - std::countl_zero(InTargetRankOrder(candidates))];
   bool found = target != kNoField;
   if (found) s.ComputerTarget = target;
 
@@ -217,9 +219,8 @@ void ComputerTurn::Decide(Game& game) {
     return;
   }
   if (t == T && none) {
-    const std::uint64_t open = InDiscardRankOrder(sheet.CandidateBits());
-    if (!open) return;
-    const int discard = FieldsByDiscardRank[std::countr_zero(open)];
+    if (!candidates) return;
+    const int discard = FieldsByDiscardRank[std::countr_zero(InDiscardRankOrder(candidates))];
     s.ComputerTarget = discard;
     s.TurnWritten = true;
     game.WriteField(discard, true);
