@@ -23,6 +23,20 @@ void HoldFirst(GameState& s, int face, int count) {
 
 bool Candidate(const ScoreSheet& sheet, int f) { return !sheet.FieldWritten[f] && sheet.FieldOpen[f]; }
 
+// Sets of fields (bit f for field f) that the passes name by row and column.
+constexpr std::uint64_t RowsOf(int column, int first, int last) {
+  std::uint64_t fields = 0;
+  for (int r = first; r <= last; ++r) fields |= std::uint64_t{1} << FieldIndex(column, r);
+  return fields;
+}
+constexpr std::uint64_t kUpperRows =
+    RowsOf(kDown, kOnes, kSixes) | RowsOf(kUp, kOnes, kSixes) | RowsOf(kFree, kOnes, kSixes) | RowsOf(kAnnounce, kOnes, kSixes);
+constexpr std::uint64_t kTwosRow =
+    RowsOf(kDown, kTwos, kTwos) | RowsOf(kUp, kTwos, kTwos) | RowsOf(kFree, kTwos, kTwos) | RowsOf(kAnnounce, kTwos, kTwos);
+constexpr std::uint64_t kUpperRestOf[kColumns] = {RowsOf(kDown, kThrees, kSixes), RowsOf(kUp, kThrees, kSixes),
+                                                  RowsOf(kFree, kThrees, kSixes), RowsOf(kAnnounce, kThrees, kSixes)};
+constexpr std::uint64_t kAnnounceColumn = RowsOf(kAnnounce, kOnes, kDorv);
+
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
   if (s.Network.NetworkMode == 2 || (s.Network.NetworkPlay && s.Network.ConnectedCount > 1)) {
@@ -126,39 +140,29 @@ void ComputerTurn::Decide(Game& game) {
   // would give; only candidates are evaluated, the announce fields at the first throw only and
   // each as if it were announced. While an announcement stands every other field is excluded.
   // The dice are read once for all of them.
-  constexpr std::uint64_t kAnnounceColumn = ((std::uint64_t{1} << kRows) - 1) << kFirstAnnounceField;
   const std::uint64_t candidates = sheet.CandidateBits();
   const std::uint64_t evaluated = t == 1 ? candidates : candidates & ~kAnnounceColumn;
   const bool none = s.AnnouncedField == kNoField;
   std::uint64_t judged = evaluated;
   if (!none) judged &= kAnnounceColumn | (IsField(s.AnnouncedField) ? std::uint64_t{1} << s.AnnouncedField : 0);
 
-  // Every "smallest rank" pass keeps its fields as bits in TargetRank order (bit i:
-  // FieldsByTargetRank[i]), so that the pass's choice is the lowest bit.
+  // The judgements, gathered as sets of fields (bit f for field f) from which each pass takes the
+  // field of the smallest TargetRank.
   const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
   const FieldJudge judge(s, dice);
-  enum Pass { kStrongReady, kCandidateReady, kStrong, kCandidate, kScoring, kSpare, kPasses };
-  std::array<std::uint64_t, kPasses> keeps{};
-  for (std::uint64_t bits = InTargetRankOrder(judged); bits; bits &= bits - 1) {
-    const int bit = std::countr_zero(bits);
-    const int f = FieldsByTargetRank[bit];
-    const int column = kColumnOfField[f], row = kRowOfField[f];
-    const FieldJudgement j = judge.Judge(f, column != kAnnounce && none);
+  std::uint64_t strong = 0, candidate = 0, ready = 0, scoring = 0, judgedNot255 = 0;
+  for (std::uint64_t bits = judged; bits; bits &= bits - 1) {
+    const int f = std::countr_zero(bits);
+    const FieldJudgement j = judge.Judge(f, kColumnOfField[f] != kAnnounce && none);
     s.FieldEvalCode[f] = j.Code;
     s.FieldEvalGo[f] = j.Go;
     s.FieldEvalValue[f] = j.Value;
-
-    const std::uint64_t mask = std::uint64_t{1} << bit;
-    const bool upperRest = row >= kThrees && row <= kSixes;
-    if (j.Code == 2 && j.Go && (j.Value > 0 || t < T)) keeps[kStrongReady] |= mask;
-    if (j.Code == 1 && j.Go && (j.Value > 0 || t < T)) keeps[kCandidateReady] |= mask;
-    if (j.Code == 2) keeps[kStrong] |= mask;
-    if (j.Code == 1) keeps[kCandidate] |= mask;
-    if (j.Value > 0 && j.Go && (row <= kSixes || t < T)) keeps[kScoring] |= mask;
-    if (j.Value >= 0 && j.Code != 255 &&
-        (row == kTwos || (upperRest && column == kAnnounce && t == 1) ||
-         (upperRest && (column == kDown || column == kUp) && t == T)))
-      keeps[kSpare] |= mask;
+    const std::uint64_t field = std::uint64_t{1} << f;
+    strong |= j.Code == 2 ? field : 0;
+    candidate |= j.Code == 1 ? field : 0;
+    ready |= j.Go ? field : 0;
+    scoring |= j.Value > 0 ? field : 0;
+    judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
   }
   if (evaluated) {
     // The evaluation leaves the state as the last field evaluated left it.
@@ -171,21 +175,21 @@ void ComputerTurn::Decide(Game& game) {
 
   int target = kNoField;
   if (none) {
-    auto pass = [&](int field) {
-      if (target == kNoField) target = field;
+    auto pass = [&](std::uint64_t fields) {
+      if (target == kNoField && fields) target = FieldsByTargetRank[std::countr_zero(InTargetRankOrder(fields))];
     };
-    auto smallestRank = [&](std::uint64_t kept) {
-      return kept ? FieldsByTargetRank[std::countr_zero(kept)] : kNoField;
-    };
-    pass(smallestRank(keeps[kStrongReady]));
-    pass(t == T && Candidate(sheet, kUpDorv) ? kUpDorv : kNoField);
-    pass(smallestRank(keeps[kCandidateReady]));
-    pass(t < T ? smallestRank(keeps[kStrong]) : kNoField);
-    pass(t < T ? smallestRank(keeps[kCandidate]) : kNoField);
-    pass(sheet.FieldWritten[kDownSixes] && Candidate(sheet, kUpStraight) ? kUpStraight : kNoField);
-    pass(sheet.FieldWritten[kUpTwos] && Candidate(sheet, kDownStraight) ? kDownStraight : kNoField);
-    pass(smallestRank(keeps[kScoring]));
-    pass(smallestRank(keeps[kSpare]));
+    auto only = [&](int field, bool when) { return when && Candidate(sheet, field) ? std::uint64_t{1} << field : 0; };
+    const std::uint64_t worth = t < T ? ~std::uint64_t{0} : scoring;  // a value above 0, or throws left
+    pass(strong & ready & worth);
+    pass(only(kUpDorv, t == T));
+    pass(candidate & ready & worth);
+    pass(t < T ? strong : 0);
+    pass(t < T ? candidate : 0);
+    pass(only(kUpStraight, sheet.FieldWritten[kDownSixes]));
+    pass(only(kDownStraight, sheet.FieldWritten[kUpTwos]));
+    pass(scoring & ready & (t < T ? ~std::uint64_t{0} : kUpperRows));
+    pass(judgedNot255 & (kTwosRow | (t == 1 ? kUpperRestOf[kAnnounce] : 0) |
+                         (t == T ? kUpperRestOf[kDown] | kUpperRestOf[kUp] : 0)));
   }
   if (target == kNoField && t == 1 && candidates)
     target = FieldsByTargetRank[63 - std::countl_zero(InTargetRankOrder(candidates))];
