@@ -22,9 +22,9 @@ void ClockDiceSource::BeginThrow() { throwStart_ = std::chrono::steady_clock::no
 int ClockDiceSource::ThrowDie() {
   const auto elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - throwStart_);
   const auto micros = static_cast<std::int64_t>(elapsed.count() + 0.5);
-  int discard = static_cast<int>(micros & 3) + static_cast<int>(2 * random_.Next());
+  int discard = static_cast<int>(micros & 3) + static_cast<int>(2 * random_.NextUniform());
   while (discard-- > 0) random_.Next();
-  return Face(random_);
+  return static_cast<int>(6 * random_.NextUniform()) + 1;
 }
 
 int SeededDiceSource::ThrowDie() {
