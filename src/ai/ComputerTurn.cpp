@@ -36,12 +36,6 @@ constexpr std::uint64_t kTwosRow =
 constexpr std::uint64_t kUpperRestOf[kColumns] = {RowsOf(kDown, kThrees, kSixes), RowsOf(kUp, kThrees, kSixes),
                                                   RowsOf(kFree, kThrees, kSixes), RowsOf(kAnnounce, kThrees, kSixes)};
 constexpr std::uint64_t kAnnounceColumn = RowsOf(kAnnounce, kOnes, kDorv);
-constexpr auto kRowFields = [] {
-  std::array<std::uint64_t, kRows> rows{};
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c) rows[r] |= RowsOf(c, r, r);
-  return rows;
-}();
 
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
@@ -60,7 +54,7 @@ void HoldDiceFor(GameState& s, int field, const DiceFacts& dice) {
   const int c = ColumnOf(field), r = RowOf(field);
   const int a = 2 * s.LastDieIndex - 8;
   const int t = s.ThrowNumber, T = s.ThrowsPerTurn;
-  for (int i = 0; i < kMaxDice; ++i) s.Held[i] = i <= s.LastDieIndex ? 0 : s.Held[i];
+  for (int i = 0; i <= s.LastDieIndex; ++i) s.Held[i] = 0;
   s.FaceCount = dice.Counts();
   int S = 0;
   for (int i = 0; i <= s.LastDieIndex; ++i) S += s.Dice[i];
@@ -73,7 +67,7 @@ void HoldDiceFor(GameState& s, int field, const DiceFacts& dice) {
         const int d = s.Dice[i];
         const bool worth = d <= 2 || (S < 12 + a && c != kFree) || S < 11 + a || maxValue - S > 15;
         const bool keep = ((d <= 3 || S < 11 + a) && d != 6) || t == T;
-        s.Held[i] |= worth && keep;
+        if (worth && keep) s.Held[i] = 1;
       }
       break;
     case kMax:
@@ -82,7 +76,7 @@ void HoldDiceFor(GameState& s, int field, const DiceFacts& dice) {
         const bool worth =
             d >= 5 || (S > 22 + a && c != kFree) || S > 25 + a || (minValue > 0 && S - minValue > 15);
         const bool keep = ((d >= 4 || S > 25 + a) && d != 1) || t == T;
-        s.Held[i] |= worth && keep;
+        if (worth && keep) s.Held[i] = 1;
       }
       break;
     case kTriple: {
@@ -111,7 +105,8 @@ void HoldDiceFor(GameState& s, int field, const DiceFacts& dice) {
       HoldFirst(s, dice.MostFrequent, 5);
       break;
     default:  // Ones .. Sixes
-      for (int i = 0; i <= s.LastDieIndex; ++i) s.Held[i] |= s.Dice[i] == r + 1;
+      for (int i = 0; i <= s.LastDieIndex; ++i)
+        if (s.Dice[i] == r + 1) s.Held[i] = 1;
       break;
   }
 }
@@ -128,9 +123,8 @@ void ComputerTurn::HoldWith(Game& game, int field, const DiceFacts& dice) {
   game.PaintField(field, kColourComputerTarget);
   HoldDiceFor(s, field, dice);
   if (!s.TestModeActive || s.GameOver) game.ShowDice();
-  int held = 1;
-  for (int i = 0; i <= s.LastDieIndex; ++i) held &= s.Held[i];
-  const bool allHeld = held != 0;
+  bool allHeld = true;
+  for (int i = 0; i <= s.LastDieIndex; ++i) allHeld = allHeld && s.Held[i];
   if (allHeld && !s.TurnWritten) {
     s.TurnWritten = true;
     game.WriteField(field, true);
@@ -163,21 +157,18 @@ void ComputerTurn::Decide(Game& game) {
   const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
   const FieldJudge judge(s, dice);
   std::uint64_t strong = 0, candidate = 0, ready = 0, scoring = 0, judgedNot255 = 0;
-  // Row by row, so that the fields of a row follow each other through the row's rules.
-  for (int row = 0; row < kRows; ++row) {
-    for (std::uint64_t bits = judged & kRowFields[row]; bits; bits &= bits - 1) {
-      const int f = std::countr_zero(bits);
-      const FieldJudgement j = judge.Judge(f, kColumnOfField[f] != kAnnounce && none);
-      s.FieldEvalCode[f] = j.Code;
-      s.FieldEvalGo[f] = j.Go;
-      s.FieldEvalValue[f] = j.Value;
-      const std::uint64_t field = std::uint64_t{1} << f;
-      strong |= j.Code == 2 ? field : 0;
-      candidate |= j.Code == 1 ? field : 0;
-      ready |= j.Go ? field : 0;
-      scoring |= j.Value > 0 ? field : 0;
-      judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
-    }
+  for (std::uint64_t bits = judged; bits; bits &= bits - 1) {
+    const int f = std::countr_zero(bits);
+    const FieldJudgement j = judge.Judge(f, kColumnOfField[f] != kAnnounce && none);
+    s.FieldEvalCode[f] = j.Code;
+    s.FieldEvalGo[f] = j.Go;
+    s.FieldEvalValue[f] = j.Value;
+    const std::uint64_t field = std::uint64_t{1} << f;
+    strong |= j.Code == 2 ? field : 0;
+    candidate |= j.Code == 1 ? field : 0;
+    ready |= j.Go ? field : 0;
+    scoring |= j.Value > 0 ? field : 0;
+    judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
   }
   if (evaluated) {
     // The evaluation leaves the state as the last field evaluated left it.
