@@ -1,24 +1,15 @@
 #include "ai/ComputerTurn.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "ai/RankTables.h"
+#include "engine/Evaluation.h"
 #include "engine/Game.h"
 
 namespace zokdorv {
 
 namespace {
-
-// The face with the greatest count; equal counts go to the higher face when preferHigh.
-int MostFrequentFace(const FaceCounts& fc, bool preferHigh, int except = 0) {
-  int face = 0, best = -1;
-  for (int k = 1; k <= 6; ++k) {
-    if (k == except) continue;
-    if (fc[k] > best || (preferHigh && fc[k] == best)) {
-      best = fc[k];
-      face = k;
-    }
-  }
-  return face;
-}
 
 // Holds the first `count` free dice showing `face`.
 void HoldFirst(GameState& s, int face, int count) {
@@ -32,6 +23,20 @@ void HoldFirst(GameState& s, int face, int count) {
 
 bool Candidate(const ScoreSheet& sheet, int f) { return !sheet.FieldWritten[f] && sheet.FieldOpen[f]; }
 
+// Sets of fields (bit f for field f) that the passes name by row and column.
+constexpr std::uint64_t RowsOf(int column, int first, int last) {
+  std::uint64_t fields = 0;
+  for (int r = first; r <= last; ++r) fields |= std::uint64_t{1} << FieldIndex(column, r);
+  return fields;
+}
+constexpr std::uint64_t kUpperRows =
+    RowsOf(kDown, kOnes, kSixes) | RowsOf(kUp, kOnes, kSixes) | RowsOf(kFree, kOnes, kSixes) | RowsOf(kAnnounce, kOnes, kSixes);
+constexpr std::uint64_t kTwosRow =
+    RowsOf(kDown, kTwos, kTwos) | RowsOf(kUp, kTwos, kTwos) | RowsOf(kFree, kTwos, kTwos) | RowsOf(kAnnounce, kTwos, kTwos);
+constexpr std::uint64_t kUpperRestOf[kColumns] = {RowsOf(kDown, kThrees, kSixes), RowsOf(kUp, kThrees, kSixes),
+                                                  RowsOf(kFree, kThrees, kSixes), RowsOf(kAnnounce, kThrees, kSixes)};
+constexpr std::uint64_t kAnnounceColumn = RowsOf(kAnnounce, kOnes, kDorv);
+
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
   if (s.Network.NetworkMode == 2 || (s.Network.NetworkPlay && s.Network.ConnectedCount > 1)) {
@@ -42,14 +47,15 @@ void NetworkStep(Game& game, int field) {
 
 }  // namespace
 
-void HoldDiceFor(GameState& s, int field) {
+void HoldDiceFor(GameState& s, int field) { HoldDiceFor(s, field, FactsOf(s.Dice.data(), s.LastDieIndex)); }
+
+void HoldDiceFor(GameState& s, int field, const DiceFacts& dice) {
   const ScoreSheet& sheet = s.Sheet(s.CurrentPlayer);
   const int c = ColumnOf(field), r = RowOf(field);
   const int a = 2 * s.LastDieIndex - 8;
   const int t = s.ThrowNumber, T = s.ThrowsPerTurn;
   for (int i = 0; i <= s.LastDieIndex; ++i) s.Held[i] = 0;
-  s.FaceCount = CountFaces(s.Dice.data(), s.LastDieIndex);
-  const FaceCounts& fc = s.FaceCount;
+  s.FaceCount = dice.Counts();
   int S = 0;
   for (int i = 0; i <= s.LastDieIndex; ++i) S += s.Dice[i];
   const int minValue = sheet.FieldValues[FieldIndex(c, kMin)];
@@ -74,33 +80,29 @@ void HoldDiceFor(GameState& s, int field) {
       }
       break;
     case kTriple: {
-      const int x = MostFrequentFace(fc, true);
+      const int x = dice.MostFrequent;
       auto fullDone = [&](int f) { return sheet.FieldWritten[f] || !sheet.FieldOpen[f]; };
       const bool allOfThem = !s.TurnWritten && fullDone(kDownFull) && fullDone(kUpFull) && fullDone(kFreeFull);
       HoldFirst(s, x, allOfThem ? kMaxDice : 3);
       break;
     }
     case kFull: {
-      const int x = MostFrequentFace(fc, true);
-      const int y = MostFrequentFace(fc, false, x);
-      if (y && fc[y] >= 2) HoldFirst(s, y, 2);
+      const int x = dice.MostFrequent, y = dice.SecondFace;
+      if (y && dice.Count[y] >= 2) HoldFirst(s, y, 2);
       HoldFirst(s, x, 3);
       break;
     }
     case kStraight: {
-      int lo = 0, hi = 0;
-      for (int k = 1; k <= 5; ++k) lo += fc[k] ? 1 : 0;
-      for (int k = 2; k <= 6; ++k) hi += fc[k] ? 1 : 0;
-      const int first = hi >= lo ? 2 : 1;
+      const int first = dice.StraightFromTwo ? 2 : 1;
       for (int k = first; k <= first + 4; ++k)
-        if (fc[k]) HoldFirst(s, k, 1);
+        if (dice.Count[k]) HoldFirst(s, k, 1);
       break;
     }
     case kPoker:
-      HoldFirst(s, MostFrequentFace(fc, true), 4);
+      HoldFirst(s, dice.MostFrequent, 4);
       break;
     case kDorv:
-      HoldFirst(s, MostFrequentFace(fc, true), 5);
+      HoldFirst(s, dice.MostFrequent, 5);
       break;
     default:  // Ones .. Sixes
       for (int i = 0; i <= s.LastDieIndex; ++i)
@@ -110,11 +112,16 @@ void HoldDiceFor(GameState& s, int field) {
 }
 
 void ComputerTurn::Hold(Game& game, int field) {
+  const GameState& s = game.State();
+  HoldWith(game, field, FactsOf(s.Dice.data(), s.LastDieIndex));
+}
+
+void ComputerTurn::HoldWith(Game& game, int field, const DiceFacts& dice) {
   GameState& s = game.State();
   if (!IsField(field)) return;
   if (s.RoundsToPlay == 1) game.ShowSheet(s.CurrentPlayer);
   game.PaintField(field, kColourComputerTarget);
-  HoldDiceFor(s, field);
+  HoldDiceFor(s, field, dice);
   if (!s.TestModeActive || s.GameOver) game.ShowDice();
   bool allHeld = true;
   for (int i = 0; i <= s.LastDieIndex; ++i) allHeld = allHeld && s.Held[i];
@@ -134,74 +141,67 @@ void ComputerTurn::Decide(Game& game) {
   s.FieldEvalGo.fill(false);
   s.FieldEvalValue.fill(0);
   s.TurnWritten = false;
-  auto judge = [&](int f) {
-    game.EvaluateField(f);
-    s.FieldEvalCode[f] = s.EvalCode;
-    s.FieldEvalGo[f] = s.EvalGo;
-    s.FieldEvalValue[f] = s.EvalValue;
-  };
-  // Fields that are written or not open keep the reset judgement, which is what evaluating them
-  // would give; only candidates are evaluated.
-  for (int f = 0; f < kFirstAnnounceField; ++f)
-    if (Candidate(sheet, f)) judge(f);
-  if (t == 1) {
-    // Each announce field is judged as if it were announced.
-    const int saved = s.AnnouncedField;
-    for (int f = kFirstAnnounceField; f < kFields; ++f) {
-      if (!Candidate(sheet, f)) continue;
-      s.AnnouncedField = f;
-      judge(f);
-    }
-    s.AnnouncedField = saved;
-  }
 
-  // The candidates in order of TargetRank, best first: every "smallest rank" pass takes the
-  // first one that qualifies.
-  std::array<int, kFields> ranked;
-  int candidates = 0;
-  for (int f : FieldsByTargetRank)
-    if (Candidate(sheet, f)) ranked[candidates++] = f;
-  auto smallestRank = [&](auto keep) {
-    for (int i = 0; i < candidates; ++i)
-      if (keep(ranked[i])) return ranked[i];
-    return kNoField;
-  };
-  auto code = [&](int f) { return s.FieldEvalCode[f]; };
-  auto go = [&](int f) { return s.FieldEvalGo[f]; };
-  auto value = [&](int f) { return s.FieldEvalValue[f]; };
+  // Fields that are written or not open keep the reset judgement, which is what evaluating them
+  // would give; only candidates are evaluated, the announce fields at the first throw only and
+  // each as if it were announced. While an announcement stands every other field is excluded.
+  // The dice are read once for all of them.
+  const std::uint64_t candidates = sheet.CandidateBits();
+  const std::uint64_t evaluated = t == 1 ? candidates : candidates & ~kAnnounceColumn;
+  const bool none = s.AnnouncedField == kNoField;
+  std::uint64_t judged = evaluated;
+  if (!none) judged &= kAnnounceColumn | (IsField(s.AnnouncedField) ? std::uint64_t{1} << s.AnnouncedField : 0);
+
+  // The judgements, gathered as sets of fields (bit f for field f) from which each pass takes the
+  // field of the smallest TargetRank.
+  const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
+  const FieldJudge judge(s, dice);
+  std::uint64_t strong = 0, candidate = 0, ready = 0, scoring = 0, judgedNot255 = 0;
+  for (std::uint64_t bits = judged; bits; bits &= bits - 1) {
+    const int f = std::countr_zero(bits);
+    const FieldJudgement j = judge.Judge(f, kColumnOfField[f] != kAnnounce && none);
+    s.FieldEvalCode[f] = j.Code;
+    s.FieldEvalGo[f] = j.Go;
+    s.FieldEvalValue[f] = j.Value;
+    const std::uint64_t field = std::uint64_t{1} << f;
+    strong |= j.Code == 2 ? field : 0;
+    candidate |= j.Code == 1 ? field : 0;
+    ready |= j.Go ? field : 0;
+    scoring |= j.Value > 0 ? field : 0;
+    judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
+  }
+  if (evaluated) {
+    // The evaluation leaves the state as the last field evaluated left it.
+    const int last = 63 - std::countl_zero(evaluated);
+    s.FaceCount = dice.Counts();
+    s.EvalCode = s.FieldEvalCode[last];
+    s.EvalGo = s.FieldEvalGo[last];
+    s.EvalValue = s.FieldEvalValue[last];
+  }
 
   int target = kNoField;
-  if (s.AnnouncedField == kNoField) {
-    auto pass = [&](auto choose) {
-      if (target == kNoField) target = choose();
+  if (none) {
+    auto pass = [&](std::uint64_t fields) {
+      if (target == kNoField && fields) target = FieldsByTargetRank[std::countr_zero(InTargetRankOrder(fields))];
     };
-    pass([&] { return smallestRank([&](int f) { return code(f) == 2 && go(f) && (value(f) > 0 || t < T); }); });
-    pass([&] { return t == T && Candidate(sheet, kUpDorv) ? kUpDorv : kNoField; });
-    pass([&] { return smallestRank([&](int f) { return code(f) == 1 && go(f) && (value(f) > 0 || t < T); }); });
-    pass([&] { return t < T ? smallestRank([&](int f) { return code(f) == 2; }) : kNoField; });
-    pass([&] { return t < T ? smallestRank([&](int f) { return code(f) == 1; }) : kNoField; });
-    pass([&] {
-      return sheet.FieldWritten[kDownSixes] && Candidate(sheet, kUpStraight) ? kUpStraight : kNoField;
-    });
-    pass([&] { return sheet.FieldWritten[kUpTwos] && Candidate(sheet, kDownStraight) ? kDownStraight : kNoField; });
-    pass([&] {
-      return smallestRank([&](int f) { return value(f) > 0 && go(f) && (RowOf(f) <= kSixes || t < T); });
-    });
-    pass([&] {
-      return smallestRank([&](int f) {
-        const int row = RowOf(f), column = ColumnOf(f);
-        const bool upperRest = row >= kThrees && row <= kSixes;
-        return value(f) >= 0 && code(f) != 255 &&
-               (row == kTwos || (upperRest && column == kAnnounce && t == 1) ||
-                (upperRest && (column == kDown || column == kUp) && t == T));
-      });
-    });
+    auto only = [&](int field, bool when) { return when && Candidate(sheet, field) ? std::uint64_t{1} << field : 0; };
+    const std::uint64_t worth = t < T ? ~std::uint64_t{0} : scoring;  // a value above 0, or throws left
+    pass(strong & ready & worth);
+    pass(only(kUpDorv, t == T));
+    pass(candidate & ready & worth);
+    pass(t < T ? strong : 0);
+    pass(t < T ? candidate : 0);
+    pass(only(kUpStraight, sheet.FieldWritten[kDownSixes]));
+    pass(only(kDownStraight, sheet.FieldWritten[kUpTwos]));
+    pass(scoring & ready & (t < T ? ~std::uint64_t{0} : kUpperRows));
+    pass(judgedNot255 & (kTwosRow | (t == 1 ? kUpperRestOf[kAnnounce] : 0) |
+                         (t == T ? kUpperRestOf[kDown] | kUpperRestOf[kUp] : 0)));
   }
-  if (target == kNoField && t == 1 && candidates > 0) target = ranked[candidates - 1];
+  if (target == kNoField && t == 1 && candidates)
+    target = FieldsByTargetRank[63 - std::countl_zero(InTargetRankOrder(candidates))];
   bool found = target != kNoField;
   if (found) s.ComputerTarget = target;
 
-  const bool none = s.AnnouncedField == kNoField;
   if (!found && none && t > 1 && t < T && s.ComputerTarget != kNoField) found = true;
 
   if (t == 1 && IsField(s.ComputerTarget) && ColumnOf(s.ComputerTarget) == kAnnounce) {
@@ -214,7 +214,7 @@ void ComputerTurn::Decide(Game& game) {
   if (found || announced) {
     if (announced) s.ComputerTarget = s.AnnouncedField;
     if (t < T) {
-      Hold(game, s.ComputerTarget);
+      HoldWith(game, s.ComputerTarget, dice);
       const int a = s.AnnouncedField;
       if (announced && !s.TurnWritten && a >= kAnnounceTriple && s.FieldEvalValue[a] > 0) {
         s.TurnWritten = true;
@@ -229,10 +229,8 @@ void ComputerTurn::Decide(Game& game) {
     return;
   }
   if (t == T && none) {
-    int discard = kNoField;
-    for (int f = 0; f < kFields; ++f)
-      if (Candidate(sheet, f) && (discard == kNoField || DiscardRank[f] < DiscardRank[discard])) discard = f;
-    if (discard == kNoField) return;
+    if (!candidates) return;
+    const int discard = FieldsByDiscardRank[std::countr_zero(InDiscardRankOrder(candidates))];
     s.ComputerTarget = discard;
     s.TurnWritten = true;
     game.WriteField(discard, true);

@@ -3,6 +3,7 @@
 
 #include "ai/TestRun.h"
 #include "engine/ComputerPlayer.h"
+#include "engine/Evaluation.h"
 #include "engine/GameState.h"
 
 namespace zokdorv {
@@ -17,10 +18,14 @@ class ComputerTurn : public ComputerPlayer {
   void RunTestMode(Game& game) override;
 
  private:
+  // Hold with the facts of the dice on the board, already read.
+  void HoldWith(Game& game, int field, const DiceFacts& dice);
+
   TestRunObserver* observer_;
 };
 
 // The hold pattern for target `field` with the dice on the board (Held of the state is set).
 void HoldDiceFor(GameState& s, int field);
+void HoldDiceFor(GameState& s, int field, const DiceFacts& dice);
 
 }  // namespace zokdorv

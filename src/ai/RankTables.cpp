@@ -28,10 +28,35 @@ constexpr std::array<int, kFields> Ordered(const std::array<int, kFields>& rank)
     if (rank[f] >= 1 && rank[f] <= kFields) out[rank[f] - 1] = f;
   return out;
 }
+
+// The reordering of a set of fields, four fields (one nibble) at a time.
+using NibbleTables = std::array<std::array<std::uint64_t, 16>, (kFields + 3) / 4>;
+constexpr NibbleTables Reordering(const std::array<int, kFields>& rank) {
+  NibbleTables tables{};
+  for (std::size_t n = 0; n < tables.size(); ++n)
+    for (int pattern = 0; pattern < 16; ++pattern)
+      for (int b = 0; b < 4; ++b) {
+        const int f = static_cast<int>(n) * 4 + b;
+        if ((pattern >> b & 1) && f < kFields) tables[n][pattern] |= std::uint64_t{1} << (rank[f] - 1);
+      }
+  return tables;
+}
+constexpr NibbleTables kToTargetRank = Reordering(ByField(kTargetByRow));
+constexpr NibbleTables kToDiscardRank = Reordering(ByField(kDiscardByRow));
+
+std::uint64_t Reorder(const NibbleTables& tables, std::uint64_t fields) {
+  std::uint64_t out = 0;
+  for (std::size_t n = 0; n < tables.size(); ++n) out |= tables[n][fields >> (4 * n) & 15];
+  return out;
+}
 }  // namespace
+
+std::uint64_t InTargetRankOrder(std::uint64_t fields) { return Reorder(kToTargetRank, fields); }
+std::uint64_t InDiscardRankOrder(std::uint64_t fields) { return Reorder(kToDiscardRank, fields); }
 
 const std::array<int, kFields> TargetRank = ByField(kTargetByRow);
 const std::array<int, kFields> DiscardRank = ByField(kDiscardByRow);
 const std::array<int, kFields> FieldsByTargetRank = Ordered(ByField(kTargetByRow));
+const std::array<int, kFields> FieldsByDiscardRank = Ordered(ByField(kDiscardByRow));
 
 }  // namespace zokdorv

@@ -22,7 +22,7 @@ class Worker : public GameView, public TestRunObserver {
     if (!options.DiceFile.empty())
       dice_ = std::make_unique<ScriptedDiceSource>(script);
     else if (options.Seed)
-      dice_ = std::make_unique<SeededDiceSource>(*options.Seed);
+      dice_ = std::make_unique<RunDiceSource>(*options.Seed);
     else
       dice_ = std::make_unique<ClockDiceSource>();
     game_.SetDiceSource(dice_.get());
@@ -70,7 +70,7 @@ class Worker : public GameView, public TestRunObserver {
   void BeginGame(long long g) {
     gameNumber_ = g + 1;
     if (options_.Seed && options_.DiceFile.empty())
-      static_cast<SeededDiceSource*>(dice_.get())->SeedForGame(*options_.Seed, static_cast<std::uint64_t>(g));
+      static_cast<RunDiceSource*>(dice_.get())->SeedForGame(static_cast<std::uint64_t>(g));
   }
 
   void Record(long long g, int player, int total) {

@@ -22,19 +22,9 @@ void ClockDiceSource::BeginThrow() { throwStart_ = std::chrono::steady_clock::no
 int ClockDiceSource::ThrowDie() {
   const auto elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - throwStart_);
   const auto micros = static_cast<std::int64_t>(elapsed.count() + 0.5);
-  int discard = static_cast<int>(micros & 3) + static_cast<int>(2 * random_.Next());
+  int discard = static_cast<int>(micros & 3) + static_cast<int>(2 * random_.NextUniform());
   while (discard-- > 0) random_.Next();
-  return Face(random_);
-}
-
-void SeededDiceSource::SeedForGame(std::uint64_t seed, std::uint64_t game) {
-  std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
-                         static_cast<std::uint32_t>(game), static_cast<std::uint32_t>(game >> 32)};
-  std::uint64_t mixed = 0;
-  std::uint32_t words[2];
-  sequence.generate(words, words + 2);
-  mixed = (std::uint64_t(words[0]) << 32) | words[1];
-  random_.Seed(mixed);
+  return static_cast<int>(6 * random_.NextUniform()) + 1;
 }
 
 int SeededDiceSource::ThrowDie() {

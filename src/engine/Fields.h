@@ -1,6 +1,7 @@
 // Sheet geometry: columns, rows, field indices and the fixed fields the rules name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zokdorv {
@@ -25,6 +26,18 @@ constexpr int FieldIndex(int column, int row) { return column * kRows + row; }
 constexpr int ColumnOf(int field) { return field / kRows; }
 constexpr int RowOf(int field) { return field % kRows; }
 constexpr bool IsField(int field) { return field >= 0 && field < kFields; }
+
+// The column and row of every field as tables, for the loops that judge every field at each throw.
+inline constexpr auto kColumnOfField = [] {
+  std::array<std::uint8_t, kFields> columns{};
+  for (int f = 0; f < kFields; ++f) columns[f] = static_cast<std::uint8_t>(ColumnOf(f));
+  return columns;
+}();
+inline constexpr auto kRowOfField = [] {
+  std::array<std::uint8_t, kFields> rows{};
+  for (int f = 0; f < kFields; ++f) rows[f] = static_cast<std::uint8_t>(RowOf(f));
+  return rows;
+}();
 
 // Fields that the computer player's rules refer to by name.
 inline constexpr int kDownThrees = FieldIndex(kDown, kThrees);

@@ -1,6 +1,10 @@
 // Game set-up: options, players, the table definition and the phases before play.
 #include "engine/Game.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "engine/Evaluation.h"
 
 namespace zokdorv {
@@ -86,31 +90,25 @@ void Game::CountActiveRows() {
 }
 
 namespace {
-void ComputeOpenFieldsOf(ScoreSheet& sheet, const GameState& s) {
-  sheet.FieldOpen.fill(false);
-  for (int r = 0; r < kRows; ++r) {
-    if (s.RowState[r] != 0) continue;
-    if (s.ColumnActive[kFree]) sheet.FieldOpen[FieldIndex(kFree, r)] = true;
-    if (s.ColumnActive[kAnnounce]) sheet.FieldOpen[FieldIndex(kAnnounce, r)] = true;
-  }
-  for (int r = 0; r < kRows; ++r) {
-    if (s.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kDown, r)]) continue;
-    if (s.ColumnActive[kDown]) sheet.FieldOpen[FieldIndex(kDown, r)] = true;
-    break;
-  }
-  for (int r = kRows - 1; r >= 0; --r) {
-    if (s.RowState[r] != 0 || sheet.FieldWritten[FieldIndex(kUp, r)]) continue;
-    if (s.ColumnActive[kUp]) sheet.FieldOpen[FieldIndex(kUp, r)] = true;
-    break;
-  }
-  for (int f = 0; f < kFields; ++f)
-    if (sheet.FieldWritten[f]) sheet.FieldOpen[f] = false;
+// The open fields of a sheet with these written fields (bit f for field f): every row in play of
+// the free and announce columns, the first unwritten row in play from the top of the down column
+// and from the bottom of the up column, and never a written field.
+std::uint64_t OpenFields(std::uint64_t written, std::uint32_t rowsInPlay, const std::array<bool, kColumns>& active) {
+  constexpr std::uint64_t kColumnRows = (1u << kRows) - 1;
+  std::uint64_t open = 0;
+  if (active[kFree]) open |= std::uint64_t{rowsInPlay} << (kFree * kRows);
+  if (active[kAnnounce]) open |= std::uint64_t{rowsInPlay} << (kAnnounce * kRows);
+  const std::uint64_t downLeft = rowsInPlay & ~(written >> (kDown * kRows)) & kColumnRows;
+  if (downLeft && active[kDown]) open |= (downLeft & (~downLeft + 1)) << (kDown * kRows);
+  const std::uint64_t upLeft = rowsInPlay & ~(written >> (kUp * kRows)) & kColumnRows;
+  if (upLeft && active[kUp]) open |= std::uint64_t{1} << (kUp * kRows + std::bit_width(upLeft) - 1);
+  return open & ~written;
 }
 
-bool NothingWritten(const ScoreSheet& sheet) {
-  for (bool written : sheet.FieldWritten)
-    if (written) return false;
-  return true;
+// The written and open flags of a sheet, side by side.
+const unsigned char* FlagBytes(const ScoreSheet& sheet) {
+  static_assert(offsetof(ScoreSheet, FieldOpen) == offsetof(ScoreSheet, FieldWritten) + kFields);
+  return reinterpret_cast<const unsigned char*>(&sheet) + offsetof(ScoreSheet, FieldWritten);
 }
 }  // namespace
 
@@ -119,23 +117,16 @@ void Game::ComputeOpenFields() {
   // a sheet whose inputs and open fields are as the last computation left them is skipped.
   OpenFieldsMemo& memo = openFieldsMemo_;
   const bool sameTable = memo.Valid && memo.RowState == s_.RowState && memo.ColumnActive == s_.ColumnActive;
-  bool haveBlank = false;
-  ScoreSheet blank;
+  if (!sameTable) {
+    memo.RowsInPlay = 0;
+    for (int r = 0; r < kRows; ++r) memo.RowsInPlay |= (s_.RowState[r] == 0 ? 1u : 0u) << r;
+  }
   for (int i = 0; i < kPlayerSlots; ++i) {
     ScoreSheet& sheet = s_.Sheets[i];
-    if (sameTable && memo.Written[i] == sheet.FieldWritten && memo.Open[i] == sheet.FieldOpen) continue;
-    if (!NothingWritten(sheet)) {
-      ComputeOpenFieldsOf(sheet, s_);
-    } else {
-      // Sheets without a written field all open alike: compute that pattern once.
-      if (!haveBlank) {
-        ComputeOpenFieldsOf(blank, s_);
-        haveBlank = true;
-      }
-      sheet.FieldOpen = blank.FieldOpen;
-    }
-    memo.Written[i] = sheet.FieldWritten;
-    memo.Open[i] = sheet.FieldOpen;
+    if (sameTable && std::memcmp(FlagBytes(sheet), memo.Flags[i].data(), memo.Flags[i].size()) == 0) continue;
+    ScoreSheet::UnpackFlags(OpenFields(ScoreSheet::PackFlags(sheet.FieldWritten), memo.RowsInPlay, s_.ColumnActive),
+                            sheet.FieldOpen);
+    std::memcpy(memo.Flags[i].data(), FlagBytes(sheet), memo.Flags[i].size());
   }
   memo.RowState = s_.RowState;
   memo.ColumnActive = s_.ColumnActive;

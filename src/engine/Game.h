@@ -80,8 +80,9 @@ class Game {
     bool Valid = false;
     std::array<std::uint8_t, kRows> RowState{};
     std::array<bool, kColumns> ColumnActive{};
-    std::array<std::array<bool, kFields>, kPlayerSlots> Written{};
-    std::array<std::array<bool, kFields>, kPlayerSlots> Open{};
+    std::uint32_t RowsInPlay = 0;  // bit r: row r is in play
+    // Each sheet's written and open flags, side by side, as the last computation left them.
+    std::array<std::array<unsigned char, 2 * kFields>, kPlayerSlots> Flags{};
   };
   OpenFieldsMemo openFieldsMemo_;
 };

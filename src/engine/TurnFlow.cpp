@@ -254,8 +254,7 @@ void Game::DrawSheet(int player) {
   if (player < 1 || player > kPlayerSlots) return;
   s_.ShownPlayer = player;
   ScoreSheet& sheet = s_.Sheet(player);
-  for (int f = 0; f < kFields; ++f)
-    if (sheet.FieldWritten[f]) sheet.FieldOpen[f] = false;
+  sheet.CloseWrittenFields();
   const SheetSums sums = ComputeSums(sheet);
   s_.ShownSums = sums.Sums;
   s_.PlayerTotal[player - 1] = sums.Total;

@@ -14,7 +14,10 @@ TEST(RankTables, ArePermutationsOfOneToFiftyTwo) {
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < kFields; ++i) EXPECT_EQ(sorted[i], i + 1);
   }
-  for (int i = 0; i < kFields; ++i) EXPECT_EQ(TargetRank[FieldsByTargetRank[i]], i + 1);
+  for (int i = 0; i < kFields; ++i) {
+    EXPECT_EQ(TargetRank[FieldsByTargetRank[i]], i + 1);
+    EXPECT_EQ(DiscardRank[FieldsByDiscardRank[i]], i + 1);
+  }
 }
 
 TEST(RankTables, FollowTheirGeneratingRules) {
