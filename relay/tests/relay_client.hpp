@@ -49,6 +49,8 @@ int free_port();
 // Runs a program to its end; returns its exit status and its standard output.
 int run_program(const std::vector<std::string>& args, std::string& out);
 
+// A TCP connection to 127.0.0.1:port, or -1.
+int connect_loopback(int port);
 // Sends bytes on a new connection to 127.0.0.1:port, reads until the server closes.
 std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000);
 

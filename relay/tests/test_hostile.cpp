@@ -16,19 +16,6 @@ using namespace relaytest;
 
 namespace {
 
-int connect_loopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Milliseconds until the server closes fd (reads and discards), or -1 after limit_ms.
 double ms_until_closed(int fd, int limit_ms, std::string* got = nullptr) {
   auto start = std::chrono::steady_clock::now();
