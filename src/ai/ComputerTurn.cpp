@@ -37,12 +37,17 @@ constexpr std::uint64_t kUpperRestOf[kColumns] = {RowsOf(kDown, kThrees, kSixes)
                                                   RowsOf(kFree, kThrees, kSixes), RowsOf(kAnnounce, kThrees, kSixes)};
 constexpr std::uint64_t kAnnounceColumn = RowsOf(kAnnounce, kOnes, kDorv);
 
+bool SharesTheTable(const GameState& s) {
+  return s.Network.NetworkMode == 2 || (s.Network.NetworkPlay && s.Network.ConnectedCount > 1);
+}
+
 void NetworkStep(Game& game, int field) {
   GameState& s = game.State();
-  if (s.Network.NetworkMode == 2 || (s.Network.NetworkPlay && s.Network.ConnectedCount > 1)) {
-    game.View().SendWriteMessage(field);
-    s.Controls.RollButtonVisible = false;
-  }
+  if (!SharesTheTable(s)) return;
+  game.View().SendWriteMessage(field);
+  // The send lets events run: if the last other player left meanwhile, this machine has been
+  // offered every seat already, and hiding the roll now would leave the game waiting for nobody.
+  if (SharesTheTable(s)) s.Controls.RollButtonVisible = false;
 }
 
 }  // namespace

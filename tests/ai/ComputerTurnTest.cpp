@@ -125,6 +125,38 @@ TEST_F(ComputerTurnTest, KeepsTheAnnouncedFieldAsTarget) {
   EXPECT_EQ(g.view().Writes, (std::vector<Write>{{1, 3, FieldIndex(kAnnounce, kFives), 15}}));
 }
 
+// A networked computer hides the roll once its write has gone out, for the next machine rolls;
+// unless the last other player left while the write was going out.
+TEST_F(ComputerTurnTest, ANetworkedWriteHidesTheRollOnlyWhileOthersAreThere) {
+  struct Case {
+    const char* name;
+    int connectedAfterSend;
+    bool rollOffered;
+  };
+  for (const Case c : {Case{"others stay", 2, false}, Case{"the last one leaves during the send", 1, true}}) {
+    ScriptedGame fresh;
+    GameState& st = fresh.state();
+    fresh.game().SelectGameVariant(0);
+    st.Players[0].Type = 'C';
+    st.CurrentPlayer = 1;
+    st.PlayerCount = 1;
+    st.GameStarted = true;
+    st.ThrowNumber = 1;
+    st.Dice = {4, 4, 4, 2, 2, 1};
+    st.Network.NetworkPlay = true;
+    st.Network.ConnectedCount = 2;
+    st.Controls.RollButtonVisible = true;
+    int sent = 0;
+    fresh.view().WhileSendingWrite = [&](int) {
+      ++sent;
+      st.Network.ConnectedCount = c.connectedAfterSend;
+    };
+    computer.Hold(fresh.game(), kFreeFull);
+    EXPECT_EQ(sent, 1) << c.name;
+    EXPECT_EQ(st.Controls.RollButtonVisible, c.rollOffered) << c.name;
+  }
+}
+
 TEST_F(ComputerTurnTest, EveryTurnEndsWithExactlyOneWrite) {
   // Whole games on every variant: the computer writes once a turn, at the latest at the last throw.
   for (int variant = 0; variant < 4; ++variant) {

@@ -1,6 +1,7 @@
 // A GameView for tests: counts beeps, sounds, notices and game ends, and keeps the writes.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ai/ComputerTurn.h"
@@ -23,6 +24,8 @@ class RecordingView : public GameView {
   int GamesEnded = 0;
   bool LastRecordStatistics = false;
   bool LastRecordBestResults = false;
+  // Runs as a write goes out, where a real connection lets other events in.
+  std::function<void(int field)> WhileSendingWrite;
 
   void Beep() override { ++Beeps; }
   void PlaySound(int sound) override { Sounds.push_back(sound); }
@@ -30,6 +33,9 @@ class RecordingView : public GameView {
   void FieldAnnounced(int, int field) override { Announced.push_back(field); }
   void FieldStored(int player, int throwNumber, int field, int value) override {
     Writes.push_back({player, throwNumber, field, value});
+  }
+  void SendWriteMessage(int field) override {
+    if (WhileSendingWrite) WhileSendingWrite(field);
   }
   void GameEnded(bool statistics, bool best) override {
     ++GamesEnded;
