@@ -10,12 +10,14 @@
 # then three build/src/app/zokdorv offscreen (a data folder each, Sound off): one creates a
 # private game for three, two join it by its GameID; every seat a computer player, five dice and
 # three throws. With ZOKDORV_RELAY_TIMING the games log, in wall-clock microseconds, every
-# message they queue for posting, every message they take from a poll reply (just before
-# InterpretMessages) and every request they send. Then the same game runs over direct TCP
+# message they queue for posting, every post request they send, every message they take from a
+# poll reply (just before InterpretMessages) and every request they send. Then the same game runs over direct TCP
 # (--server/--connect). Every process is stopped by the script.
 #
-# Figures: "post to interpret" is, for every message and every machine that received it, the
-# time from queueing on the sender to delivery on the receiver; "requests per message" divides
+# Figures: "queue to interpret" is, for every message and every machine that received it, the
+# time from queueing on the sender to delivery on the receiver; "post request to interpret" the
+# time from the sender's first post request of that message to delivery, which leaves out the
+# wait in the sender's queue; "requests per message" divides
 # all requests of the three games (what the relay served) by the messages posted; "per write"
 # is the wall time of the game divided by its writes.
 # Exit status 1 when a run failed: a game that did not end by itself, a crash, traces that differ.
@@ -140,20 +142,24 @@ def game_server_game(run, template):
     wall = time.perf_counter() - started
     stop_all()
     agree, writes = traces_agree(traces)
-    queued, delivered, requests = {}, [], 0
+    queued, posted, delivered, requests = {}, {}, [], 0
     for path in glob.glob(os.path.join(timing, "timing-*.log")):
         with open(path) as f:
             for line in f:
                 what, player, seq, us = line.split()
                 if what == "queued":
                     queued[(int(player), int(seq))] = int(us)
+                elif what == "posted":
+                    # A post repeated for a lost acknowledgement counts from its first try.
+                    posted.setdefault((int(player), int(seq)), int(us))
                 elif what == "delivered":
                     delivered.append((int(player), int(seq), int(us)))
                 elif what == "request":
                     requests += 1
     latencies = [(us - queued[(p, s)]) / 1000.0 for p, s, us in delivered if (p, s) in queued]
+    from_post = [(us - posted[(p, s)]) / 1000.0 for p, s, us in delivered if (p, s) in posted]
     return {"ok": codes == [0, 0, 0] and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall,
-            "latencies": latencies, "messages": len(queued), "requests": requests}
+            "latencies": latencies, "from_post": from_post, "messages": len(queued), "requests": requests}
 
 def direct_game(run, template):
     folder = os.path.join(work, f"direct{run}")
@@ -194,9 +200,10 @@ try:
             print(f"run {run} {label}: {r['writes']} writes in {r['wall']:.1f} s, "
                   f"{1000 * r['wall'] / r['writes']:.0f} ms per write")
         if g["ok"]:
-            lat = g["latencies"]
-            print(f"run {run} Game Server: post to interpret over {len(lat)} deliveries: median {statistics.median(lat):.0f} ms, "
-                  f"p10 {percentile(lat, 0.1):.0f} ms, p90 {percentile(lat, 0.9):.0f} ms, max {max(lat):.0f} ms")
+            for label, lat in (("queue", g["latencies"]), ("post request", g["from_post"])):
+                print(f"run {run} Game Server: {label} to interpret over {len(lat)} deliveries: "
+                      f"median {statistics.median(lat):.0f} ms, p10 {percentile(lat, 0.1):.0f} ms, "
+                      f"p90 {percentile(lat, 0.9):.0f} ms, max {max(lat):.0f} ms")
             print(f"run {run} Game Server: {g['messages']} messages posted, {g['requests']} requests, "
                   f"{g['requests'] / g['messages']:.2f} requests per message")
 finally:

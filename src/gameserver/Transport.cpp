@@ -217,6 +217,7 @@ void Transport::OnConnect(int i) {
     idle_[0] = true;
     return;
   }
+  Timing("posted", MyPlayerNumber, next);
   SendRelayRequest(PostQuery(MyPlayerNumber, next, GameID, GameCode, ring_[next % kRingSize]), 0);
 }
 

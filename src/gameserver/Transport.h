@@ -130,7 +130,7 @@ class Transport : public QObject {
   int pollStep_ = 3;
   int pollStepMax_ = 3;
   int requestsSent_ = 0;
-  // ZOKDORV_RELAY_TIMING=FOLDER: one line per queued and per delivered message and per request,
+  // ZOKDORV_RELAY_TIMING=FOLDER: one line per queued, posted and delivered message and per request,
   // with the wall clock in microseconds, for the benchmark.
   void Timing(const char* what, int player, int sequence);
   std::unique_ptr<QFile> timing_;
