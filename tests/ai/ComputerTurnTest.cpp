@@ -125,8 +125,8 @@ TEST_F(ComputerTurnTest, KeepsTheAnnouncedFieldAsTarget) {
   EXPECT_EQ(g.view().Writes, (std::vector<Write>{{1, 3, FieldIndex(kAnnounce, kFives), 15}}));
 }
 
-// A networked computer hides the roll once its write has gone out, for the next machine rolls;
-// unless the last other player left while the write was going out.
+// A networked computer hides its roll once its write has gone out, since the next seat rolls on
+// its own machine; not when the last other player left while the write was going out.
 TEST_F(ComputerTurnTest, ANetworkedWriteHidesTheRollOnlyWhileOthersAreThere) {
   struct Case {
     const char* name;
