@@ -5,6 +5,7 @@
 
 #include "ai/RankTables.h"
 #include "engine/Evaluation.h"
+#include "engine/FieldRules.h"
 #include "engine/Game.h"
 
 namespace zokdorv {
