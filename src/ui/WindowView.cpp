@@ -208,16 +208,18 @@ void WindowView::ShowNotice(Notice notice) {
   }
 }
 
-void WindowView::PumpEvents() {
+bool WindowView::PumpEvents() {
   // The roll button follows the core before any click can reach it: a roll loop keeps it
   // disabled, so a click in the middle of the loop starts no nested roll.
   if (game_) parts_.board->RollButton()->setEnabled(State().Controls.RollButtonEnabled);
   // Every pass through the event loop costs more than a test game's throw; while a run plays,
   // pass at most every few milliseconds, which keeps the window as responsive to the eye.
-  if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs) return;
+  if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs)
+    return false;
   FlushTestCaptions();
   QCoreApplication::processEvents();
   pumpClock_.start();
+  return true;
 }
 
 void WindowView::GameEnded(bool recordStatistics, bool recordBestResults) {

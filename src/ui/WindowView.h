@@ -57,7 +57,7 @@ class WindowView : public GameView, public TestRunObserver {
   void Beep() override;
   void ShowNotice(Notice notice) override;
   void ControlsChanged() override { SyncControls(); }
-  void PumpEvents() override;
+  bool PumpEvents() override;
   void GameEnded(bool recordStatistics, bool recordBestResults) override;
   void SendRollMessage() override;
   void SendWriteMessage(int field) override;

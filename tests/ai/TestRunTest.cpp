@@ -66,8 +66,9 @@ class ImpatientView : public testing::RecordingView {
   Game* game = nullptr;
   const RunObserver* observer = nullptr;
   int stopAtRound = 0;
-  void PumpEvents() override {
+  bool PumpEvents() override {
     if (game && observer->rounds == stopAtRound && game->State().TestModeActive) game->NewGameReset();
+    return true;
   }
 };
 
