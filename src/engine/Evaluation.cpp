@@ -119,11 +119,20 @@ static_assert(EveryPlaceFilled());
 }  // namespace
 
 const DiceFacts& FactsOf(const int* dice, int lastDieIndex) {
+  // Three bits a face; a face outside 1..6 adds nothing.
+  static constexpr std::uint32_t kFaceBits[8] = {0, 1u, 1u << 3, 1u << 6, 1u << 9, 1u << 12, 1u << 15, 0};
+  auto bits = [&](int i) {
+    const unsigned face = static_cast<unsigned>(dice[i]);
+    return face < 8 ? kFaceBits[face] : 0u;
+  };
   std::uint32_t packed = 0;
-  for (int i = 0; i <= lastDieIndex; ++i) {
-    const unsigned face = static_cast<unsigned>(dice[i]) - 1u;
-    if (face < 6) packed += 1u << (3 * face);
+  int i = 0;
+  // The game throws five or six dice: the first five in one go.
+  if (lastDieIndex >= 4) {
+    packed = bits(0) + bits(1) + bits(2) + bits(3) + bits(4);
+    i = 5;
   }
+  for (; i <= lastDieIndex; ++i) packed += bits(i);
   return kFacts[PackedIndex(packed)];
 }
 
