@@ -218,7 +218,11 @@ void Game::WriteField(int field, bool evaluate) {
   s_.TurnWritten = true;
   ++s_.FieldsWritten;
 
-  if (s_.Type(p) == 'C') {
+  // The dice a computer holds after its write are there to be seen: a test run of many games
+  // shows them only when its last write ends a game, and the next turn throws every die anew.
+  const bool holdShown = !(s_.TestModeActive && s_.RoundsToPlay > 1) ||
+                         s_.FieldsWritten == s_.ActiveFieldCount() * s_.PlayerCount;
+  if (s_.Type(p) == 'C' && holdShown) {
     if (s_.EvalValue != 0) {
       if (computer_) computer_->Hold(*this, field);
       const int row = RowOf(field);
