@@ -265,19 +265,21 @@ void WindowView::TestRunStarted() {
 }
 
 void WindowView::FlushTestCaptions() {
-  if (!pendingRound_.isNull()) parts_.hotList->SetRound(pendingRound_);
-  if (!pendingFigures_.isNull()) parts_.hotList->SetRow(0, pendingFigures_, QString(), true);
-  pendingRound_ = QString();
-  pendingFigures_ = QString();
+  if (pendingGame_)
+    parts_.hotList->SetRound(T(TextId::RoundCaption) + StrForm(pendingGame_) + QStringLiteral(" /") +
+                             StrForm(pendingRounds_));
+  if (pendingFigures_)
+    parts_.hotList->SetRow(0, QString::fromStdString(pendingFigures_->MinMaxAvgLine()), QString(), true);
+  pendingGame_ = 0;
+  pendingFigures_.reset();
 }
 
 void WindowView::TestRoundStarted(int game, int rounds) {
-  pendingRound_ = T(TextId::RoundCaption) + StrForm(game) + QStringLiteral(" /") + StrForm(rounds);
+  pendingGame_ = game;
+  pendingRounds_ = rounds;
 }
 
-void WindowView::TestRoundFinished(int, int, const TestFigures& figures) {
-  pendingFigures_ = QString::fromStdString(figures.MinMaxAvgLine());
-}
+void WindowView::TestRoundFinished(int, int, const TestFigures& figures) { pendingFigures_ = figures; }
 
 void WindowView::TestRunStopped() { FlushTestCaptions(); }
 
