@@ -168,19 +168,12 @@ void ComputerTurn::Decide(Game& game) {
   // takes the first field that is strong, ready and worth writing: once one is met, the fields
   // of higher rank cannot change the choice and are left unjudged.
   const std::uint64_t judgedByRank = InTargetRankOrder(judged);
-  const int last = evaluated ? 63 - std::countl_zero(evaluated) : kNoField;
-  FieldJudgement lastJudgement;  // of the last field evaluated, which the evaluation state keeps
-  bool lastJudged = false;
   int target = kNoField;
   std::uint64_t strong = 0, candidate = 0, ready = 0, scoring = 0, judgedNot255 = 0;
   for (std::uint64_t bits = judgedByRank; bits; bits &= bits - 1) {
     const int rank = std::countr_zero(bits);
     const int f = FieldsByTargetRank[rank];
     const FieldJudgement j = judgeField(f);
-    if (f == last) {
-      lastJudgement = j;
-      lastJudged = true;
-    }
     if (none && j.Code == 2 && j.Go && (t < T || j.Value > 0)) {
       target = f;
       break;
@@ -193,8 +186,10 @@ void ComputerTurn::Decide(Game& game) {
     judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
   }
   if (evaluated) {
-    // The evaluation leaves the state as the last field evaluated left it.
-    if (!lastJudged && (judged >> last & 1)) lastJudgement = judgeField(last);
+    // The evaluation leaves the state as the last field evaluated left it. Judging that field
+    // once more costs less than keeping its judgement aside in the loop.
+    const int last = 63 - std::countl_zero(evaluated);
+    const FieldJudgement lastJudgement = judged >> last & 1 ? judgeField(last) : FieldJudgement{};
     s.FaceCount = dice.Counts();
     s.EvalCode = lastJudgement.Code;
     s.EvalGo = lastJudgement.Go;
