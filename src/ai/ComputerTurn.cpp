@@ -235,7 +235,8 @@ void ComputerTurn::Decide(Game& game) {
     if (t < T) {
       // The announced field's value as judged with the dice before the hold; 0 when not judged.
       const int a = s.AnnouncedField;
-      const bool writeNow = announced && IsField(a) && a >= kAnnounceTriple && (judged >> a & 1) && judgeField(a).Value > 0;
+      const bool writeNow =
+          announced && IsField(a) && a >= kAnnounceTriple && (judged >> a & 1) && judgeField(a).Value > 0;
       HoldWith(game, s.ComputerTarget, dice);
       if (writeNow && !s.TurnWritten) {
         s.TurnWritten = true;

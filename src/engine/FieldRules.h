@@ -205,7 +205,8 @@ inline void FieldRules::Dorv() {
 }
 
 inline FieldJudgement FieldJudge::Judge(int field, bool none) const {
-  FieldRules rules{*this, Dice, Dice.Count, kColumnOfField[field], kRowOfField[field], Throw, Throws, none, Computer, Human};
+  FieldRules rules{*this, Dice, Dice.Count, kColumnOfField[field], kRowOfField[field],
+                   Throw, Throws, none, Computer, Human};
   switch (rules.r) {
     case kOnes: rules.Ones(); break;
     case kMin: rules.MinRow(); break;
