@@ -5,6 +5,7 @@
 
 #include "ai/RankTables.h"
 #include "engine/Evaluation.h"
+#include "engine/FieldRules.h"
 #include "engine/Game.h"
 
 namespace zokdorv {
@@ -36,6 +37,12 @@ constexpr std::uint64_t kTwosRow =
 constexpr std::uint64_t kUpperRestOf[kColumns] = {RowsOf(kDown, kThrees, kSixes), RowsOf(kUp, kThrees, kSixes),
                                                   RowsOf(kFree, kThrees, kSixes), RowsOf(kAnnounce, kThrees, kSixes)};
 constexpr std::uint64_t kAnnounceColumn = RowsOf(kAnnounce, kOnes, kDorv);
+// The same sets with bit rank - 1 for each field, as the passes read them.
+const std::uint64_t kUpperRowsByRank = InTargetRankOrder(kUpperRows);
+const std::uint64_t kTwosRowByRank = InTargetRankOrder(kTwosRow);
+const std::uint64_t kUpperRestByRank[kColumns] = {
+    InTargetRankOrder(kUpperRestOf[kDown]), InTargetRankOrder(kUpperRestOf[kUp]),
+    InTargetRankOrder(kUpperRestOf[kFree]), InTargetRankOrder(kUpperRestOf[kAnnounce])};
 
 bool SharesTheTable(const GameState& s) {
   return s.Network.NetworkMode == 2 || (s.Network.NetworkPlay && s.Network.ConnectedCount > 1);
@@ -141,34 +148,37 @@ void ComputerTurn::Decide(Game& game) {
   GameState& s = game.State();
   const ScoreSheet& sheet = s.Sheet(s.CurrentPlayer);
   const int t = s.ThrowNumber, T = s.ThrowsPerTurn;
-
-  s.FieldEvalCode.fill(255);
-  s.FieldEvalGo.fill(false);
-  s.FieldEvalValue.fill(0);
   s.TurnWritten = false;
 
-  // Fields that are written or not open keep the reset judgement, which is what evaluating them
-  // would give; only candidates are evaluated, the announce fields at the first throw only and
-  // each as if it were announced. While an announcement stands every other field is excluded.
-  // The dice are read once for all of them.
+  // Only candidates are judged, the announce fields at the first throw only and each as if it
+  // were announced; a field that is written or not open judges as code 255, not ready, value 0.
+  // While an announcement stands every other field is excluded. The dice are read once for all.
   const std::uint64_t candidates = sheet.CandidateBits();
   const std::uint64_t evaluated = t == 1 ? candidates : candidates & ~kAnnounceColumn;
   const bool none = s.AnnouncedField == kNoField;
   std::uint64_t judged = evaluated;
   if (!none) judged &= kAnnounceColumn | (IsField(s.AnnouncedField) ? std::uint64_t{1} << s.AnnouncedField : 0);
 
-  // The judgements, gathered as sets of fields (bit f for field f) from which each pass takes the
-  // field of the smallest TargetRank.
   const DiceFacts& dice = FactsOf(s.Dice.data(), s.LastDieIndex);
   const FieldJudge judge(s, dice);
+  auto judgeField = [&](int f) { return judge.Judge(f, kColumnOfField[f] != kAnnounce && none); };
+
+  // The fields are judged in the order of their target rank, and the judgements gathered as sets
+  // with bit rank - 1 for each field, from which each pass takes its lowest bit. The first pass
+  // takes the first field that is strong, ready and worth writing: once one is met, the fields
+  // of higher rank cannot change the choice and are left unjudged.
+  const std::uint64_t judgedByRank = InTargetRankOrder(judged);
+  int target = kNoField;
   std::uint64_t strong = 0, candidate = 0, ready = 0, scoring = 0, judgedNot255 = 0;
-  for (std::uint64_t bits = judged; bits; bits &= bits - 1) {
-    const int f = std::countr_zero(bits);
-    const FieldJudgement j = judge.Judge(f, kColumnOfField[f] != kAnnounce && none);
-    s.FieldEvalCode[f] = j.Code;
-    s.FieldEvalGo[f] = j.Go;
-    s.FieldEvalValue[f] = j.Value;
-    const std::uint64_t field = std::uint64_t{1} << f;
+  for (std::uint64_t bits = judgedByRank; bits; bits &= bits - 1) {
+    const int rank = std::countr_zero(bits);
+    const int f = FieldsByTargetRank[rank];
+    const FieldJudgement j = judgeField(f);
+    if (none && j.Code == 2 && j.Go && (t < T || j.Value > 0)) {
+      target = f;
+      break;
+    }
+    const std::uint64_t field = std::uint64_t{1} << rank;
     strong |= j.Code == 2 ? field : 0;
     candidate |= j.Code == 1 ? field : 0;
     ready |= j.Go ? field : 0;
@@ -176,34 +186,38 @@ void ComputerTurn::Decide(Game& game) {
     judgedNot255 |= j.Code != 255 && j.Value >= 0 ? field : 0;
   }
   if (evaluated) {
-    // The evaluation leaves the state as the last field evaluated left it.
+    // The evaluation leaves the state as the last field evaluated left it. Judging that field
+    // once more costs less than keeping its judgement aside in the loop.
     const int last = 63 - std::countl_zero(evaluated);
+    const FieldJudgement lastJudgement = judged >> last & 1 ? judgeField(last) : FieldJudgement{};
     s.FaceCount = dice.Counts();
-    s.EvalCode = s.FieldEvalCode[last];
-    s.EvalGo = s.FieldEvalGo[last];
-    s.EvalValue = s.FieldEvalValue[last];
+    s.EvalCode = lastJudgement.Code;
+    s.EvalGo = lastJudgement.Go;
+    s.EvalValue = lastJudgement.Value;
   }
 
-  int target = kNoField;
-  if (none) {
-    auto pass = [&](std::uint64_t fields) {
-      if (target == kNoField && fields) target = FieldsByTargetRank[std::countr_zero(InTargetRankOrder(fields))];
+  if (none && target == kNoField) {
+    auto pass = [&](std::uint64_t byRank) {
+      if (target == kNoField && byRank) target = FieldsByTargetRank[std::countr_zero(byRank)];
     };
-    auto only = [&](int field, bool when) { return when && Candidate(sheet, field) ? std::uint64_t{1} << field : 0; };
+    auto only = [&](int field, bool when) {
+      return when && Candidate(sheet, field) ? std::uint64_t{1} << (TargetRank[field] - 1) : 0;
+    };
     const std::uint64_t worth = t < T ? ~std::uint64_t{0} : scoring;  // a value above 0, or throws left
-    pass(strong & ready & worth);
     pass(only(kUpDorv, t == T));
     pass(candidate & ready & worth);
     pass(t < T ? strong : 0);
     pass(t < T ? candidate : 0);
     pass(only(kUpStraight, sheet.FieldWritten[kDownSixes]));
     pass(only(kDownStraight, sheet.FieldWritten[kUpTwos]));
-    pass(scoring & ready & (t < T ? ~std::uint64_t{0} : kUpperRows));
-    pass(judgedNot255 & (kTwosRow | (t == 1 ? kUpperRestOf[kAnnounce] : 0) |
-                         (t == T ? kUpperRestOf[kDown] | kUpperRestOf[kUp] : 0)));
+    pass(scoring & ready & (t < T ? ~std::uint64_t{0} : kUpperRowsByRank));
+    pass(judgedNot255 & (kTwosRowByRank | (t == 1 ? kUpperRestByRank[kAnnounce] : 0) |
+                         (t == T ? kUpperRestByRank[kDown] | kUpperRestByRank[kUp] : 0)));
   }
-  if (target == kNoField && t == 1 && candidates)
-    target = FieldsByTargetRank[63 - std::countl_zero(InTargetRankOrder(candidates))];
+  if (target == kNoField && t == 1 && candidates) {
+    const std::uint64_t byRank = judged == candidates ? judgedByRank : InTargetRankOrder(candidates);
+    target = FieldsByTargetRank[63 - std::countl_zero(byRank)];
+  }
   bool found = target != kNoField;
   if (found) s.ComputerTarget = target;
 
@@ -219,9 +233,12 @@ void ComputerTurn::Decide(Game& game) {
   if (found || announced) {
     if (announced) s.ComputerTarget = s.AnnouncedField;
     if (t < T) {
-      HoldWith(game, s.ComputerTarget, dice);
+      // The announced field's value as judged with the dice before the hold; 0 when not judged.
       const int a = s.AnnouncedField;
-      if (announced && !s.TurnWritten && a >= kAnnounceTriple && s.FieldEvalValue[a] > 0) {
+      const bool writeNow =
+          announced && IsField(a) && a >= kAnnounceTriple && (judged >> a & 1) && judgeField(a).Value > 0;
+      HoldWith(game, s.ComputerTarget, dice);
+      if (writeNow && !s.TurnWritten) {
         s.TurnWritten = true;
         game.WriteField(a, true);
         NetworkStep(game, a);

@@ -52,7 +52,7 @@ struct FieldJudgement {
 struct FieldJudge {
   FieldJudge(const GameState& s, const DiceFacts& dice);
   // Field f is open, not written, and passes the announcement: `none` tells whether nothing is
-  // announced. Applies the rules of f's row.
+  // announced. Applies the rules of f's row; defined inline in engine/FieldRules.h.
   FieldJudgement Judge(int field, bool none) const;
 
   const GameState& State;

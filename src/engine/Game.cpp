@@ -110,6 +110,19 @@ const unsigned char* FlagBytes(const ScoreSheet& sheet) {
   static_assert(offsetof(ScoreSheet, FieldOpen) == offsetof(ScoreSheet, FieldWritten) + kFields);
   return reinterpret_cast<const unsigned char*>(&sheet) + offsetof(ScoreSheet, FieldWritten);
 }
+
+// Whether a sheet's flags are as `memo` keeps them: eight bytes at a time, without a call.
+bool SameFlags(const unsigned char* flags, const unsigned char* memo) {
+  static_assert(2 * kFields % 8 == 0);
+  std::uint64_t difference = 0;
+  for (int k = 0; k < 2 * kFields; k += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, flags + k, 8);
+    std::memcpy(&b, memo + k, 8);
+    difference |= a ^ b;
+  }
+  return difference == 0;
+}
 }  // namespace
 
 void Game::ComputeOpenFields() {
@@ -123,7 +136,7 @@ void Game::ComputeOpenFields() {
   }
   for (int i = 0; i < kPlayerSlots; ++i) {
     ScoreSheet& sheet = s_.Sheets[i];
-    if (sameTable && std::memcmp(FlagBytes(sheet), memo.Flags[i].data(), memo.Flags[i].size()) == 0) continue;
+    if (sameTable && SameFlags(FlagBytes(sheet), memo.Flags[i].data())) continue;
     ScoreSheet::UnpackFlags(OpenFields(ScoreSheet::PackFlags(sheet.FieldWritten), memo.RowsInPlay, s_.ColumnActive),
                             sheet.FieldOpen);
     std::memcpy(memo.Flags[i].data(), FlagBytes(sheet), memo.Flags[i].size());

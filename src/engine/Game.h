@@ -75,6 +75,8 @@ class Game {
   DiceSource* dice_;
 
   bool RollLoopGoesOn() const;
+  // The sums of the player's sheet as shown under it, and the player's total.
+  void StoreSums(int player);
 
   struct OpenFieldsMemo {
     bool Valid = false;

@@ -111,11 +111,6 @@ struct GameState {
   bool EvalGo = false;
   std::int16_t EvalCode = 255;
 
-  // The computer's judgement of every field of the current player, rebuilt at each of its throws.
-  std::array<std::int16_t, kFields> FieldEvalCode{};
-  std::array<bool, kFields> FieldEvalGo{};
-  std::array<std::int16_t, kFields> FieldEvalValue{};
-
   // Hot list rows, top to bottom, as player slots 1..5 (0 = row not shown).
   std::array<int, kPlayerSlots> HotList{};
 

@@ -45,8 +45,9 @@ class GameView {
   // The last field was written. recordStatistics: a full table; recordBestResults: also no test run since New Game.
   virtual void GameEnded(bool /*recordStatistics*/, bool /*recordBestResults*/) {}
 
-  // Lets pending window events run; nothing headless.
-  virtual void PumpEvents() {}
+  // Lets pending window events run; nothing headless. True when events ran, which may have
+  // changed the game.
+  virtual bool PumpEvents() { return false; }
 };
 
 }  // namespace zokdorv

@@ -78,6 +78,9 @@ void Game::RollDice() {
     c.RollButtonEnabled = true;
     return;
   }
+  // In a test run, a turn that follows a write with no event run in between finds the table and
+  // the shown sheet as the write's refresh left them: refreshing again would change nothing.
+  bool tableAsWritten = false;
   do {
     s_.ThrowNumber = s_.ThrowNumber % s_.ThrowsPerTurn + 1;
     if (s_.TurnWritten || s_.ThrowNumber == 1) {
@@ -88,7 +91,9 @@ void Game::RollDice() {
       s_.CurrentPlayer = s_.CurrentPlayer % s_.PlayerCount + 1;
     }
     c.SheetEnabled = true;
-    if (s_.ThrowNumber == 1) RefreshTable();
+    if (s_.ThrowNumber == 1 &&
+        !(tableAsWritten && s_.TestModeActive && s_.ShownPlayer == s_.CurrentPlayer && !s_.Network.Networked()))
+      RefreshTable();
     if (s_.AnnouncedField != kNoField) PaintField(s_.AnnouncedField, kColourAnnounced);
     if (dice_) {
       dice_->BeginThrow();
@@ -100,9 +105,11 @@ void Game::RollDice() {
     if (!s_.TestModeActive || s_.GameOver) ShowDice();
     PlaySound(kSoundDiceThrown);
     if (s_.ShownPlayer != s_.CurrentPlayer && s_.RoundsToPlay == 1) ShowSheet(s_.CurrentPlayer);
+    const int writtenBefore = s_.FieldsWritten;
     if (s_.Type(s_.CurrentPlayer) == 'C' && computer_) computer_->Decide(*this);
-    view_->PumpEvents();
+    const bool eventsRan = view_->PumpEvents();
     if (s_.Network.Networked()) view_->SendRollMessage();
+    tableAsWritten = s_.FieldsWritten != writtenBefore && !eventsRan && !s_.Network.Networked();
   } while (RollLoopGoesOn());
   c.RollButtonEnabled = true;
   if (s_.GameOver) c.RollButtonVisible = false;
@@ -211,7 +218,11 @@ void Game::WriteField(int field, bool evaluate) {
   s_.TurnWritten = true;
   ++s_.FieldsWritten;
 
-  if (s_.Type(p) == 'C') {
+  // The dice a computer holds after its write are there to be seen: a test run of many games
+  // shows them only when its last write ends a game, and the next turn throws every die anew.
+  const bool holdShown = !(s_.TestModeActive && s_.RoundsToPlay > 1) ||
+                         s_.FieldsWritten == s_.ActiveFieldCount() * s_.PlayerCount;
+  if (s_.Type(p) == 'C' && holdShown) {
     if (s_.EvalValue != 0) {
       if (computer_) computer_->Hold(*this, field);
       const int row = RowOf(field);
@@ -229,6 +240,7 @@ void Game::WriteField(int field, bool evaluate) {
     c.DiceBoardEnabled = false;
     c.RollButtonVisible = false;
     s_.GameOver = true;
+    if (s_.TestModeActive) StoreSums(p);
     PlaySound(kSoundGameOver);
     const bool full = s_.FullTable();
     if (!s_.TestModeActive) c.StatisticsMenuEnabled = true;
@@ -253,14 +265,18 @@ void Game::ShowSheet(int player) {
 void Game::DrawSheet(int player) {
   if (player < 1 || player > kPlayerSlots) return;
   s_.ShownPlayer = player;
-  ScoreSheet& sheet = s_.Sheet(player);
-  sheet.CloseWrittenFields();
-  const SheetSums sums = ComputeSums(sheet);
-  s_.ShownSums = sums.Sums;
-  s_.PlayerTotal[player - 1] = sums.Total;
+  s_.Sheet(player).CloseWrittenFields();
+  // A test run shows no sheet while a game plays: its sums wait for the end of the game or a new best.
+  if (!s_.TestModeActive || s_.TestDrawNow || s_.GameOver) StoreSums(player);
   if (!s_.TestModeActive || s_.TestDrawNow) view_->SheetDrawn(player);
   s_.RowLabelsWhite = false;
   if (!s_.TestModeActive || s_.GameOver) UpdateHotList();
+}
+
+void Game::StoreSums(int player) {
+  const SheetSums sums = ComputeSums(s_.Sheet(player));
+  s_.ShownSums = sums.Sums;
+  s_.PlayerTotal[player - 1] = sums.Total;
 }
 
 void Game::UpdateHotList() {

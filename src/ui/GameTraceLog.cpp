@@ -22,14 +22,18 @@ void GameTraceLog::Roll(int throwNumber, int player, int announcedField) {
   if (throwNumber == 1) tracedAnnouncement_ = kNoField;
   if (announcedField == kNoField || announcedField == tracedAnnouncement_) return;
   tracedAnnouncement_ = announcedField;
+  // Without a trace file no line is made: the test run writes thousands of games a second.
+  if (!file_.isOpen()) return;
   Line(QStringLiteral("announce %1 %2 %3").arg(gameNumber_).arg(player).arg(announcedField));
 }
 
 void GameTraceLog::Write(int player, int throwNumber, int field, int value) {
+  if (!file_.isOpen()) return;
   Line(QStringLiteral("write %1 %2 %3 %4 %5").arg(gameNumber_).arg(player).arg(throwNumber).arg(field).arg(value));
 }
 
 void GameTraceLog::GameEnded(const GameState& s) {
+  if (!file_.isOpen()) return;
   for (int p = 1; p <= s.PlayerCount; ++p)
     Line(QStringLiteral("total %1 %2 %3").arg(gameNumber_).arg(p).arg(ComputeSums(s.Sheet(p)).Total));
 }

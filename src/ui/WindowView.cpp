@@ -208,16 +208,18 @@ void WindowView::ShowNotice(Notice notice) {
   }
 }
 
-void WindowView::PumpEvents() {
+bool WindowView::PumpEvents() {
   // The roll button follows the core before any click can reach it: a roll loop keeps it
   // disabled, so a click in the middle of the loop starts no nested roll.
   if (game_) parts_.board->RollButton()->setEnabled(State().Controls.RollButtonEnabled);
   // Every pass through the event loop costs more than a test game's throw; while a run plays,
   // pass at most every few milliseconds, which keeps the window as responsive to the eye.
-  if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs) return;
+  if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs)
+    return false;
   FlushTestCaptions();
   QCoreApplication::processEvents();
   pumpClock_.start();
+  return true;
 }
 
 void WindowView::GameEnded(bool recordStatistics, bool recordBestResults) {
@@ -263,19 +265,21 @@ void WindowView::TestRunStarted() {
 }
 
 void WindowView::FlushTestCaptions() {
-  if (!pendingRound_.isNull()) parts_.hotList->SetRound(pendingRound_);
-  if (!pendingFigures_.isNull()) parts_.hotList->SetRow(0, pendingFigures_, QString(), true);
-  pendingRound_ = QString();
-  pendingFigures_ = QString();
+  if (pendingGame_)
+    parts_.hotList->SetRound(T(TextId::RoundCaption) + StrForm(pendingGame_) + QStringLiteral(" /") +
+                             StrForm(pendingRounds_));
+  if (pendingFigures_)
+    parts_.hotList->SetRow(0, QString::fromStdString(pendingFigures_->MinMaxAvgLine()), QString(), true);
+  pendingGame_ = 0;
+  pendingFigures_.reset();
 }
 
 void WindowView::TestRoundStarted(int game, int rounds) {
-  pendingRound_ = T(TextId::RoundCaption) + StrForm(game) + QStringLiteral(" /") + StrForm(rounds);
+  pendingGame_ = game;
+  pendingRounds_ = rounds;
 }
 
-void WindowView::TestRoundFinished(int, int, const TestFigures& figures) {
-  pendingFigures_ = QString::fromStdString(figures.MinMaxAvgLine());
-}
+void WindowView::TestRoundFinished(int, int, const TestFigures& figures) { pendingFigures_ = figures; }
 
 void WindowView::TestRunStopped() { FlushTestCaptions(); }
 

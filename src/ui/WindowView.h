@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "ai/TestRun.h"
 #include "config/Texts.h"
@@ -57,7 +58,7 @@ class WindowView : public GameView, public TestRunObserver {
   void Beep() override;
   void ShowNotice(Notice notice) override;
   void ControlsChanged() override { SyncControls(); }
-  void PumpEvents() override;
+  bool PumpEvents() override;
   void GameEnded(bool recordStatistics, bool recordBestResults) override;
   void SendRollMessage() override;
   void SendWriteMessage(int field) override;
@@ -92,10 +93,12 @@ class WindowView : public GameView, public TestRunObserver {
   int beeps_ = 0;
   QElapsedTimer pumpClock_;
   // While a test run plays the controls stand still after their first update, and the round
-  // label and the figures line are shown at the pace of the event pump.
+  // label and the figures line are shown at the pace of the event pump: their texts are made
+  // only then, from the latest round and figures.
   bool testRunSynced_ = false;
-  QString pendingRound_;
-  QString pendingFigures_;
+  int pendingGame_ = 0;  // 0: no round waits to be shown
+  int pendingRounds_ = 0;
+  std::optional<TestFigures> pendingFigures_;
   void FlushTestCaptions();
 };
 

@@ -66,8 +66,9 @@ class ImpatientView : public testing::RecordingView {
   Game* game = nullptr;
   const RunObserver* observer = nullptr;
   int stopAtRound = 0;
-  void PumpEvents() override {
+  bool PumpEvents() override {
     if (game && observer->rounds == stopAtRound && game->State().TestModeActive) game->NewGameReset();
+    return true;
   }
 };
 
@@ -139,6 +140,49 @@ TEST_F(TestRunTest, AfterARunOrdinaryGamesRecordNoBestResultUntilNewGame) {
   EXPECT_EQ(view.Beeps, 1);
   game.NewGameReset();
   EXPECT_FALSE(s.TestRunSinceNewGame);
+}
+
+// Events let through after the fifth write switch the free column off: the turn after them must
+// start from a table that no longer offers it, though a run skips refreshes that change nothing.
+class ColumnOffView : public testing::RecordingView {
+ public:
+  Game* game = nullptr;
+  bool switched = false;
+  bool PumpEvents() override {
+    if (switched || Writes.size() != 5) return false;
+    game->State().ColumnDefined[kFree] = false;
+    switched = true;
+    return true;
+  }
+};
+
+// Whether the free column offered a field at each turn's first throw.
+class FreeColumnSpy : public ComputerTurn {
+ public:
+  std::vector<bool> freeOffered;
+  void Decide(Game& game) override {
+    const GameState& s = game.State();
+    if (s.ThrowNumber == 1) {
+      bool offered = false;
+      for (int r = 0; r < kRows; ++r) offered = offered || s.Sheet(s.CurrentPlayer).FieldOpen[FieldIndex(kFree, r)];
+      freeOffered.push_back(offered);
+    }
+    ComputerTurn::Decide(game);
+  }
+};
+
+TEST(TestRunTable, ATurnAfterEventsStartsFromTheTableTheyLeft) {
+  ColumnOffView view;
+  FreeColumnSpy computer;
+  SeededDiceSource dice{7};
+  Game game{&view, &computer, &dice};
+  view.game = &game;
+  game.StartTestRun(2);
+  ASSERT_TRUE(view.switched);
+  ASSERT_GT(computer.freeOffered.size(), 6u);
+  for (int turn = 0; turn < 5; ++turn) EXPECT_TRUE(computer.freeOffered[turn]) << turn;
+  EXPECT_FALSE(computer.freeOffered[5]);
+  EXPECT_FALSE(computer.freeOffered.back());
 }
 
 }  // namespace
