@@ -203,13 +203,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto& m = shared_.metrics;
     Counts counts = shared_.backend.counts();
     std::string out;
+    auto more = [&](const char* name, auto value, const char* labels) {
+      out += name; out += labels; out += ' '; out += std::to_string(value); out += '\n';
+    };
     auto counter = [&](const char* name, const char* help, const char* type, auto value, const char* labels = "") {
       out += "# HELP "; out += name; out += ' '; out += help; out += '\n';
       out += "# TYPE "; out += name; out += ' '; out += type; out += '\n';
-      out += name; out += labels; out += ' '; out += std::to_string(value); out += '\n';
-    };
-    auto more = [&](const char* name, auto value, const char* labels) {
-      out += name; out += labels; out += ' '; out += std::to_string(value); out += '\n';
+      more(name, value, labels);
     };
     counter("zokdorv_relay_requests_total", "Requests by kind.", "counter", m.requests_directory.load(), "{kind=\"directory\"}");
     more("zokdorv_relay_requests_total", m.requests_session.load(), "{kind=\"session\"}");

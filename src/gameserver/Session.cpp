@@ -1,7 +1,6 @@
 // Session: the Game Server menu commands, the session keys, establishment, Play and leaving.
 #include "gameserver/Session.h"
 
-#include <QCoreApplication>
 
 #include "config/TextFile.h"
 #include "net/Messages.h"
@@ -24,12 +23,8 @@ Session::Session(Game& game, net::DirectSession& direct, QObject* parent)
   transport_.SessionRequested = true;  // as after every reset: no request due
 }
 
-void Session::PumpEvents() {
-  if (pumpEvents)
-    pumpEvents();
-  else
-    QCoreApplication::processEvents();
-}
+// The window's pump is set once, on the direct session both plays share.
+void Session::PumpEvents() { direct_.PumpEvents(); }
 
 void Session::Sync() {
   direct_.SyncNetworkState();

@@ -35,7 +35,6 @@ class Session : public QObject, public TransportClient, public net::GameServerSi
 
   // Set by the window.
   std::function<bool()> englishInterface = [] { return true; };
-  std::function<void()> pumpEvents;
   // The name box: read, and written with a cleaned answer or a colour name.
   std::function<QString()> nickname = [] { return QString(); };
   std::function<void(const QString&)> setNickname = [](const QString&) {};

@@ -381,7 +381,6 @@ void WindowNetwork::ConnectGameServer() {
   waitPanel_->hide();
   gameServer_.SetDirectoryHost(StoredGameServerHost());
   gameServer_.englishInterface = [this] { return parts_.English(); };
-  gameServer_.pumpEvents = [this] { view_.PumpEvents(); };
   gameServer_.nickname = [this] { return parts_.network->NameEdit()->text(); };
   gameServer_.setNickname = [this](const QString& name) { parts_.network->NameEdit()->setText(name.left(kNameLength)); };
   gameServer_.setServer = [this](bool on) {

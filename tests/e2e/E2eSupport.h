@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QtTest>
@@ -52,6 +53,30 @@ inline QStringList CompleteLines(const QString& path) {
   for (const QByteArray& line : bytes.split('\n'))
     if (!line.isEmpty()) lines << QString::fromUtf8(line);
   return lines;
+}
+
+// Waits up to ms for every game process to end, then names each that is still running, crashed
+// or exited with a code other than 0; empty when all ended well. Game: anything with a name and
+// a QProcess.
+template <typename Game>
+QString ExitProblems(std::initializer_list<Game*> games, int ms) {
+  (void)QTest::qWaitFor(
+      [&] {
+        for (Game* game : games)
+          if (game->process.state() != QProcess::NotRunning) return false;
+        return true;
+      },
+      ms);
+  QStringList problems;
+  for (Game* game : games) {
+    if (game->process.state() != QProcess::NotRunning)
+      problems << game->name + QStringLiteral(" still running");
+    else if (game->process.exitStatus() != QProcess::NormalExit)
+      problems << game->name + QStringLiteral(" crashed");
+    else if (game->process.exitCode() != 0)
+      problems << game->name + QStringLiteral(" exit code %1").arg(game->process.exitCode());
+  }
+  return problems.join(QStringLiteral("; "));
 }
 
 inline int CountStarting(const QStringList& lines, const QString& prefix) {

@@ -92,7 +92,6 @@ class DirectPlayTest : public QObject {
   Machine* LaunchClient(const QString& name, quint16 port);
   RawPeer* ConnectPeer(quint16 port);
   bool WaitListening(quint16 port);
-  QString ExitProblems(std::initializer_list<Machine*> machines, int ms);
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::vector<std::unique_ptr<Machine>> machines_;
@@ -188,27 +187,6 @@ bool DirectPlayTest::WaitListening(quint16 port) {
   if (!probe->WaitFor(":sys14398")) return false;
   probe->socket.disconnectFromHost();
   return probe->WaitClosed();
-}
-
-QString DirectPlayTest::ExitProblems(std::initializer_list<Machine*> machines, int ms) {
-  // Each machine's state below says which ones did not finish in time.
-  (void)QTest::qWaitFor(
-      [&] {
-        for (Machine* machine : machines)
-          if (machine->process.state() != QProcess::NotRunning) return false;
-        return true;
-      },
-      ms);
-  QStringList problems;
-  for (Machine* machine : machines) {
-    if (machine->process.state() != QProcess::NotRunning)
-      problems << machine->name + QStringLiteral(" still running");
-    else if (machine->process.exitStatus() != QProcess::NormalExit)
-      problems << machine->name + QStringLiteral(" crashed");
-    else if (machine->process.exitCode() != 0)
-      problems << machine->name + QStringLiteral(" exit code %1").arg(machine->process.exitCode());
-  }
-  return problems.join(QStringLiteral("; "));
 }
 
 void DirectPlayTest::threeComputersFinishAFullTableInStep() {
