@@ -53,7 +53,6 @@ class GameServerPlayTest : public QObject {
   // The creator of a private game and its GameID, once the relay has given it.
   Process* Create(const QString& name, int players, const QStringList& extra, QString& gameId);
   Process* Join(const QString& name, int players, const QString& gameId);
-  QString ExitProblems(const std::vector<Process*>& games, int ms);
   static int Writes(const Process* game) {
     return CountStarting(CompleteLines(game->trace), QStringLiteral("write "));
   }
@@ -168,26 +167,6 @@ Process* GameServerPlayTest::Join(const QString& name, int players, const QStrin
                        QString::number(players)});
 }
 
-QString GameServerPlayTest::ExitProblems(const std::vector<Process*>& games, int ms) {
-  (void)QTest::qWaitFor(
-      [&] {
-        for (Process* game : games)
-          if (game->process.state() != QProcess::NotRunning) return false;
-        return true;
-      },
-      ms);
-  QStringList problems;
-  for (Process* game : games) {
-    if (game->process.state() != QProcess::NotRunning)
-      problems << game->name + QStringLiteral(" still running");
-    else if (game->process.exitStatus() != QProcess::NormalExit)
-      problems << game->name + QStringLiteral(" crashed");
-    else if (game->process.exitCode() != 0)
-      problems << game->name + QStringLiteral(" exit code %1").arg(game->process.exitCode());
-  }
-  return problems.join(QStringLiteral("; "));
-}
-
 void GameServerPlayTest::privateGameOfThreePlaysAFullTableInStep() {
   QVERIFY(StartRelay());
   QString gameId;
@@ -261,7 +240,21 @@ void GameServerPlayTest::theGameFinishesThroughARelayRestart() {
   QVERIFY(StartRelay(port));
   CHECK_EMPTY(ExitProblems({ana, bo}, kShortGameMs));
   const QStringList trace = CompleteLines(ana->trace);
-  QCOMPARE(CompleteLines(bo->trace), trace);
+  const QStringList mirrored = CompleteLines(bo->trace);
+  // The same game: the same writes and totals in the same order. A roll that a computer sends
+  // after its write may reach the other machine only after that machine's next write when the
+  // outage held it back, so an announcement line may stand later there; each is still traced once.
+  auto announcements = [](const QStringList& lines) {
+    QStringList found = lines.filter(QRegularExpression(QStringLiteral("^announce ")));
+    found.sort();
+    return found;
+  };
+  auto game = [](QStringList lines) {
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("announce ")); });
+    return lines;
+  };
+  QCOMPARE(game(mirrored), game(trace));
+  QCOMPARE(announcements(mirrored), announcements(trace));
   CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(9, 12)));
 }
 
