@@ -50,6 +50,7 @@ std::string hide_codes(const std::string& target) {
   std::string out = target.substr(0, 200);
   std::size_t at = out.find("game_code=");
   if (at != std::string::npos) {
+    at += 10;
     std::size_t us = out.find('_', at);
     std::size_t end = out.find('&', at);
     if (us != std::string::npos && (end == std::string::npos || us < end))
