@@ -41,36 +41,38 @@ def start_relay(extra):
 
 def attack(port, seconds, counts):
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    held, end, opened = [], time.monotonic() + seconds, 0
+    held, end, opened = {}, time.monotonic() + seconds, 0
+    poller = select.poll()
     next_byte = time.monotonic() + 1
-    while time.monotonic() < end and opened < 200000:
+    def drop(fd):
+        poller.unregister(fd)
+        held.pop(fd).close()
+    while time.monotonic() < end and opened < 2000000:
         while len(held) < HOLD and time.monotonic() < end:
             s = socket.socket()
             s.setblocking(False)
             s.bind((ATTACKER, 0))
             try:
-                s.connect((("127.0.0.1", port)))
+                s.connect(("127.0.0.1", port))
             except BlockingIOError:
                 pass
             except OSError:
                 s.close()
                 break
-            held.append(s)
+            held[s.fileno()] = s
+            poller.register(s.fileno(), select.POLLIN)
             opened += 1
-        readable = select.select(held, [], [], 0.05)[0] if held else []
-        for s in readable:  # closed by the relay (refused or timed out): open another
-            held.remove(s)
-            s.close()
+        for fd, _ in poller.poll(50):  # closed by the relay (refused or timed out): open another
+            drop(fd)
         if time.monotonic() >= next_byte:
             next_byte += 1
-            for s in list(held):
+            for fd, s in list(held.items()):
                 try:
                     s.send(b"G")
                 except OSError:
-                    held.remove(s)
-                    s.close()
+                    drop(fd)
     counts.value = opened
-    for s in held:
+    for s in held.values():
         s.close()
 
 def request(port, query):
