@@ -2,6 +2,7 @@
 
 #include "log.hpp"
 #include "protocol.hpp"
+#include "request_log.hpp"
 
 #include <utility>  // Boost 1.74 asio uses std::exchange without it under C++20
 #include <boost/asio.hpp>
@@ -68,31 +69,21 @@ struct Shared {
   Metrics metrics;
   WaitRegistry waits;
   std::string directory_body_cache;
-  Shared(const Config& c, Backend& b) : config(c), backend(b) {}
+  FairShare fair;
+  Shared(const Config& c, Backend& b) : config(c), backend(b), fair(c.fair_share) {}
 };
-
-std::string describe(const std::string& target) {
-  // Log lines never show a game code.
-  std::string out = target.substr(0, 200);
-  std::size_t at = out.find("game_code=");
-  if (at != std::string::npos) {
-    std::size_t us = out.find('_', at);
-    std::size_t end = out.find('&', at);
-    if (us != std::string::npos && (end == std::string::npos || us < end))
-      out.replace(us + 1, (end == std::string::npos ? out.size() : end) - us - 1, "***");
-  }
-  for (char& c : out)
-    if ((unsigned char)c < 32) c = ' ';
-  return out;
-}
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Shared& shared)
-      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {
+  // The connection is already counted in the fair share of key (the peer's).
+  Connection(tcp::socket socket, Shared& shared, const Address& peer, const AddressKey& key)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared), client_(peer), fair_key_(key) {
     shared_.metrics.connections_open++;
   }
-  ~Connection() { shared_.metrics.connections_open--; }
+  ~Connection() {
+    shared_.metrics.connections_open--;
+    shared_.fair.close_connection(fair_key_);
+  }
 
   void start() {
     started_ = std::chrono::steady_clock::now();
@@ -156,6 +147,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     version_ = request.version == 11 ? 11 : 10;
     auto& m = shared_.metrics;
     Routed routed = route_request(request, shared_.config.relay_path);
+    params_ = std::move(routed.params);
+    if (!admit_client()) return;
     switch (routed.route) {
       case Route::Directory: m.requests_directory++; reply(frame_reply(directory_lines(), version_), "directory"); return;
       case Route::Health: m.requests_health++; health(); return;
@@ -164,7 +157,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case Route::BadMethod: m.requests_other++; reply(frame_reply({}, version_, 405, "Method Not Allowed"), "bad method"); return;
       case Route::Relay: break;
     }
-    params_ = std::move(routed.params);
     if (auto action = params_.find("action"); action != params_.end()) {
       m.requests_session++;
       session(action->second);
@@ -180,6 +172,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
       m.bad_requests++;
       reply(frame_reply({":sys15Por* Unknown request."}, version_), "unknown request");
     }
+  }
+
+  // The client's fair share: behind a trusted proxy the connection is charged to the client
+  // it names; every request takes a token of the client's rate.
+  bool admit_client() {
+    client_ = client_address(client_, reader_.request().forwarded_for, shared_.config.trusted_proxies);
+    AddressKey key = address_key(client_);
+    if (!shared_.fair.move_connection(fair_key_, key)) {
+      reply(frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, version_, 503, "Service Unavailable"),
+            "too many connections");
+      return false;
+    }
+    fair_key_ = key;
+    if (shared_.fair.take_request(fair_key_)) return true;
+    // A session request needs an answer the game shows; the game repeats any other request
+    // 300 ms after a status other than 200.
+    std::vector<std::string> lines = {":sys15Por* " + std::string(kTooManyRequests)};
+    if (params_.count("action")) reply(frame_reply(lines, version_), "too many requests");
+    else reply(frame_reply(lines, version_, 429, "Too Many Requests"), "too many requests");
+    return false;
   }
 
   std::vector<std::string> directory_lines() const {
@@ -237,7 +249,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
     counter("zokdorv_relay_connections_open", "Open connections.", "gauge", m.connections_open.load());
     counter("zokdorv_relay_polls_waiting", "Polls held open.", "gauge", m.polls_waiting.load());
-    return out;
+    return out + shared_.fair.metrics_text();
   }
 
   void session(const std::string& action) {
@@ -246,6 +258,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     int players = 0;
     if (auto it = params_.find("nump"); it != params_.end()) players = parse_int(it->second, 2, 5);
     std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
+    const SessionKind kind = session_kind(action);
+    if (std::string_view refusal = shared_.fair.admit_session(fair_key_, kind); !refusal.empty()) {
+      m.session_refused++;
+      reply(frame_reply({":sys15Por* " + std::string(refusal)}, version_), "refused: " + std::string(refusal));
+      return;
+    }
     if (action == "join_with_stranger") {
       if (players == 0) r.reason = "The number of players must be 2 to 5.";
       else r = shared_.backend.join_stranger(players, normalize_game_id(game_id));
@@ -257,6 +275,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     } else {
       r.reason = "Unknown action.";
     }
+    shared_.fair.settle_session(fair_key_, kind, r);
     if (!r.ok) {
       m.session_refused++;
       reply(frame_reply({":sys15Por* " + r.reason}, version_), "refused: " + r.reason);
@@ -276,7 +295,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lines.push_back(":sys14Por* Give your friends the GameID " + r.game_id + ".");
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
-    reply_when_durable(frame_reply(lines, version_), "game " + r.game_id + " player " + std::to_string(r.player));
+    reply_when_durable(frame_reply(lines, version_), "game " + game_tag(r.game_id) + " player " + std::to_string(r.player));
   }
 
   // Replies that acknowledge something leave once the store has it.
@@ -310,6 +329,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     PutResult r = shared_.backend.put(q.game_id, q.game_code, q.player, q.seq, sanitize_message(q.message));
     std::string ack = ":sys78put" + std::to_string(q.seq);
+    if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) shared_.fair.game_active(q.game_id);
     switch (r.kind) {
       case PutResult::Stored: m.messages_stored++; reply_when_durable(frame_reply({ack}, version_), "stored"); return;
       case PutResult::Repeated: m.messages_repeated++; reply_when_durable(frame_reply({ack}, version_), "repeated"); return;
@@ -369,6 +389,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code");
       return;
     }
+    shared_.fair.game_active(get_.game_id);
     if (r.kind == GetResult::Nothing) return;  // wait on
     stop_waiting();
     m.polls_answered++;
@@ -383,10 +404,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void reply(std::string response, std::string_view outcome) {
     if (log_enabled(LogLevel::Info)) {
       auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
-      error_code ec;
-      auto peer = socket_.remote_endpoint(ec);
-      std::string text = (ec ? std::string("?") : peer.address().to_string()) + " \"" + reader_.request().method + " " +
-                         describe(reader_.request().target) + "\" " + std::string(outcome) + " " +
+      std::string text = client_.to_string() + " \"" +
+                         request_summary(reader_.request(), params_, log_enabled(LogLevel::Debug)) + "\" " +
+                         std::string(outcome) + " " +
                          std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + "ms";
       log_line(LogLevel::Info, text);
     }
@@ -447,6 +467,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   tcp::socket socket_;
   asio::steady_timer timer_;
   Shared& shared_;
+  Address client_;  // the peer, then the client a trusted proxy names
+  AddressKey fair_key_;  // whose fair share this connection counts in
   State state_ = State::Reading;
   std::uint64_t timer_generation_ = 0;
   std::array<char, 4096> buffer_{};
@@ -472,12 +494,17 @@ struct Server::Impl {
     auto& acceptor = *acceptors[k];
     acceptor.async_accept(*contexts[k], [this, k](error_code ec, tcp::socket socket) {
       if (!ec) {
+        error_code peer_error;
+        Address peer = socket.remote_endpoint(peer_error).address();
+        AddressKey key = address_key(peer);
         if (shared.metrics.connections_open.load() >= shared.config.max_connections) {
           shared.metrics.connections_refused++;
           error_code ignored;
           socket.close(ignored);
+        } else if (peer_error || !shared.fair.open_connection(key, !is_trusted_proxy(peer, shared.config.trusted_proxies))) {
+          refuse_connection(socket);
         } else {
-          std::make_shared<Connection>(std::move(socket), shared)->start();
+          std::make_shared<Connection>(std::move(socket), shared, peer, key)->start();
         }
       } else if (ec == asio::error::operation_aborted) {
         return;
@@ -494,11 +521,24 @@ struct Server::Impl {
     });
   }
 
+  // The address holds its share of connections: say so at once, without waiting for the
+  // request (the game repeats it 300 ms later).
+  static void refuse_connection(tcp::socket& socket) {
+    static const std::string answer =
+        frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, 10, 503, "Service Unavailable");
+    error_code ec;
+    socket.non_blocking(true, ec);
+    socket.write_some(asio::buffer(answer), ec);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+  }
+
   void schedule_expiry() {
     expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
       int removed = shared.backend.expire();
+      shared.fair.sweep();
       if (removed > 0) {
         shared.metrics.games_expired += std::uint64_t(removed);
         log_line(LogLevel::Info, "expired " + std::to_string(removed) + " idle game(s)");

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "backend.hpp"
+#include "fair_share.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace relay {
 
@@ -26,6 +28,8 @@ struct Config {
   std::string closure_notice;  // "#" line of the directory file
   int expiry_year = 0;         // "{year}" on the relay line; 0 = none
   int sweep_seconds = 30;      // how often idle games are looked for
+  FairShareLimits fair_share;  // per client address
+  std::vector<Address> trusted_proxies;  // their X-Forwarded-For names the client
 };
 
 struct Metrics {

@@ -167,8 +167,17 @@ int run_program(const std::vector<std::string>& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int connect_loopback(int port) {
+int connect_loopback(int port, const std::string& from) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (!from.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(port));
@@ -180,8 +189,8 @@ int connect_loopback(int port) {
   return fd;
 }
 
-std::string exchange(int port, const std::string& bytes, int timeout_ms) {
-  const int fd = connect_loopback(port);
+std::string exchange(int port, const std::string& bytes, int timeout_ms, const std::string& from) {
+  const int fd = connect_loopback(port, from);
   if (fd < 0) return {};
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -276,7 +285,7 @@ std::string url_encode(const std::string& text) {
 Reply Client::request(const std::string& query) {
   std::string host = "127.0.0.1";
   std::string bytes = post_ ? post_request("/relay", query, host) : get_request("/relay", query, host);
-  return parse_reply(exchange(port_, bytes));
+  return parse_reply(exchange(port_, bytes, 10000, from_));
 }
 
 Seat Client::session(const std::string& query, Reply* reply) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace relaytest {
@@ -49,10 +50,11 @@ int free_port();
 // Runs a program to its end; returns its exit status and its standard output.
 int run_program(const std::vector<std::string>& args, std::string& out);
 
-// A TCP connection to 127.0.0.1:port, or -1.
-int connect_loopback(int port);
+// A TCP connection to 127.0.0.1:port, or -1; from another loopback address (127.0.0.2 ...)
+// to act as another client.
+int connect_loopback(int port, const std::string& from = "");
 // Sends bytes on a new connection to 127.0.0.1:port, reads until the server closes.
-std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000);
+std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000, const std::string& from = "");
 
 // The lines of a framed reply (after "DRVGS5P", split at "@" LF, before the final "|");
 // empty with ok=false when the frame is wrong.
@@ -84,7 +86,7 @@ struct Seat {
 
 class Client {
  public:
-  explicit Client(int port, bool post = false) : port_(port), post_(post) {}
+  explicit Client(int port, bool post = false, std::string from = "") : port_(port), post_(post), from_(std::move(from)) {}
   Reply request(const std::string& query);
   Seat session(const std::string& query, Reply* reply = nullptr);
   Reply put(const Seat& seat, int seq, const std::string& message);
@@ -94,6 +96,7 @@ class Client {
  private:
   int port_;
   bool post_;
+  std::string from_;  // source address; empty = the system's choice
 };
 
 }  // namespace relaytest
