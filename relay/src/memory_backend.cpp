@@ -28,11 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the memory budget counts for each thing held: the objects and the allocator's overhead
-// around them, rounded up (bench/relay_memory.sh compares the sum with the resident memory).
-constexpr std::size_t kGameBytes = 320;
-constexpr std::size_t kSeatBytes = 192;
-std::size_t message_bytes(const std::string& m) { return 64 + m.size(); }
+// What the memory budget counts for each thing held: the objects, the allocator's overhead
+// around them and the slack of growing vectors, rounded up (bench/relay_store.sh compares the
+// sum with the resident memory).
+constexpr std::size_t kGameBytes = 512;
+constexpr std::size_t kSeatBytes = 256;
+std::size_t message_bytes(const std::string& m) { return 112 + m.size(); }
 
 const char* const kFull = "The Game Server is full. Try again later.";
 
@@ -232,7 +233,9 @@ class MemoryBackend final : public Backend {
     Seat& poster = game.seats[std::size_t(from - 1)];
     // Asking for number seq says that every one before it has arrived.
     if (from != me) received(game, *mine, from, std::min(seq - 1, poster.durable));
-    for (int k = std::max(seq, poster.first); k <= poster.durable && r.messages.size() < limits_.max_batch; ++k)
+    // Earlier numbers than everybody had are a late copy of an old poll: nothing for it.
+    if (seq < poster.first) return r;
+    for (int k = seq; k <= poster.durable && r.messages.size() < limits_.max_batch; ++k)
       r.messages.push_back(poster.messages[std::size_t(k - poster.first)]);
     if (!r.messages.empty()) r.kind = GetResult::Messages;
     return r;
@@ -284,6 +287,7 @@ class MemoryBackend final : public Backend {
     g.players = players;
     g.is_public = is_public;
     g.last_active = now;
+    g.seats.reserve(std::size_t(players));
     used_ += kGameBytes;
     if (store_)
       enqueue(Op{[id, players, is_public](SqliteStore& st) { st.add_game(id, players, is_public); },

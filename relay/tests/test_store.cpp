@@ -109,12 +109,15 @@ TEST(RelayStore, AcknowledgedPostsSurviveAFullDiskAndAKill) {
   for (int i = 0; i < 300 && refused < 40; ++i) round();
   ASSERT_GE(refused, 40) << "the full disk never failed a commit";
   EXPECT_TRUE(health_503) << "/health said ok while the store could not write";
+  // /health follows the disk, also while nobody posts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_NE(health(relay->port()).find(" 503 "), std::string::npos);
   disk.free();
-  // Posting goes on once there is room again, and /health says so.
-  for (int i = 0; i < 10; ++i) round();
-  for (int i = 0; i < 20 && health(relay->port()).find(" 200 ") == std::string::npos; ++i)
+  for (int i = 0; i < 40 && health(relay->port()).find(" 200 ") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_NE(health(relay->port()).find(" 200 "), std::string::npos);
+  // Posting goes on once there is room again.
+  for (int i = 0; i < 10; ++i) round();
 
   relay->kill_hard();
   relay = std::make_unique<RelayProcess>(args);
