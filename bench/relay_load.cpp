@@ -8,7 +8,7 @@
 //   relay_load games --ports P1[,P2] --games G --seconds S [--think-ms T] [--max-posts N] [--pad N]
 //
 // --pad N appends N characters to every message posted; --max-posts ends the posting after N
-// messages.
+// messages, and the run once they have all arrived.
 //
 // rps: C requests in flight at all times for S seconds (after a 1 s warm-up): put_move of
 // successive numbers by prepared players, get_move of a message that exists, or GET of a
@@ -305,6 +305,7 @@ int run_rps(const Args& a) {
         }
       }
       issue(slot);
+      if (issued >= max_requests && loop.in_flight == 0) loop.stop();
     });
   };
   for (int k = 0; k < concurrency; ++k) issue(k);
@@ -349,7 +350,7 @@ int run_games(const Args& a) {
   double think = std::stod(a.get("think-ms", "500"));
   long max_posts = std::stol(a.get("max-posts", "1000000000"));
   const std::string pad(std::size_t(std::stoi(a.get("pad", "0"))), 'x');
-  long posts = 0;
+  long posts = 0, arrived = 0;
   double warmup = 4000;  // the games start within the first 2.5 s
 
   std::vector<Game> games(static_cast<std::size_t>(games_count));
@@ -406,6 +407,7 @@ int run_games(const Args& a) {
             ++messages;
           }
           if (++game.delivered == 2) {
+            if (++arrived >= max_posts) loop.stop();  // every message posted has arrived
             game.turn = (game.turn + 1) % 3;
             game.delivered = 0;
             Player& next = *game.players[std::size_t(game.turn)];

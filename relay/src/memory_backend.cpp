@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 // sum with the resident memory).
 constexpr std::size_t kGameBytes = 512;
 constexpr std::size_t kSeatBytes = 256;
-std::size_t message_bytes(const std::string& m) { return 112 + m.size(); }
+std::size_t message_bytes(const std::string& m) { return 128 + m.size(); }
 
 const char* const kFull = "The Game Server is full. Try again later.";
 

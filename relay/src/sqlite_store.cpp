@@ -417,16 +417,22 @@ void SqliteStore::probe() { exec("PRAGMA user_version=1"); }
 int SqliteStore::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
   auto* store = static_cast<SqliteStore*>(self);
   store->wal_pages_.store(pages, std::memory_order_relaxed);
-  if (pages >= kCheckpointPages) store->checkpoint_wake_.notify_one();
+  int copied = store->wal_copied_.load(std::memory_order_relaxed);
+  if (pages < copied) store->wal_copied_.store(copied = 0, std::memory_order_relaxed);  // started again
+  if (pages - copied >= kCheckpointPages) store->checkpoint_wake_.notify_one();
   return SQLITE_OK;
 }
 
 void SqliteStore::maintain() noexcept {
   if (wal_pages_.load(std::memory_order_relaxed) < kForcedCheckpointPages) return;
-  // Waits for a checkpoint of the other thread to end, copies what is left and makes the next
-  // write start the log again from its beginning.
-  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-  if (rc == SQLITE_OK) wal_pages_.store(0, std::memory_order_relaxed);
+  // Copies what the checkpoint thread has not, and makes the next write start the log again
+  // from its beginning. SQLite refuses a second checkpoint instead of waiting for the first.
+  std::lock_guard one_at_a_time(checkpointing_);
+  int copied = 0;
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, &copied) == SQLITE_OK) {
+    wal_pages_.store(0, std::memory_order_relaxed);
+    wal_copied_.store(0, std::memory_order_relaxed);
+  }
 }
 
 void SqliteStore::checkpoint_loop() {
@@ -443,9 +449,14 @@ void SqliteStore::checkpoint_loop() {
   while (!checkpoint_stop_) {
     checkpoint_wake_.wait_for(lock, std::chrono::seconds(1));
     if (checkpoint_stop_) break;
-    if (wal_pages_.load(std::memory_order_relaxed) == 0) continue;
+    if (wal_pages_.load(std::memory_order_relaxed) <= wal_copied_.load(std::memory_order_relaxed)) continue;
     lock.unlock();
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    {
+      std::lock_guard one_at_a_time(checkpointing_);
+      int frames = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) == SQLITE_OK)
+        wal_copied_.store(copied, std::memory_order_relaxed);
+    }
     lock.lock();
   }
   lock.unlock();

@@ -87,7 +87,9 @@ class SqliteStore {
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
       delete_seats_, delete_messages_, mark_delivered_, delete_delivered_;
-  std::atomic<int> wal_pages_{0};
+  std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
+  std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
+  std::mutex checkpointing_;
   std::thread checkpointer_;
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wake_;

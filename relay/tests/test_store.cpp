@@ -188,12 +188,15 @@ TEST(RelayStore, DeliveredMessagesLeaveTheStoreAndItsFilesStaySmall) {
   for (int g = 0; g < 10; ++g) games.push_back(private_pair(c));
   // 3,000 messages of 100 characters; the other player of each game reads them as they come.
   std::vector<int> read(games.size(), 0);
+  std::uintmax_t largest = 0;
   for (int n = 1; n <= 300; ++n) {
     for (std::size_t g = 0; g < games.size(); ++g) {
       ASSERT_TRUE(c.put(games[g].a, n, body(g, n)).has(":sys78put" + std::to_string(n)));
       if (n % 16 == 0 || n == 300) read[g] += int(c.get(games[g].b, 1, read[g] + 1).lines.size());
     }
+    largest = std::max(largest, store_bytes(store));
   }
+  EXPECT_LT(largest, 4u << 20) << "store files while posting: " << largest << " bytes";
   for (std::size_t g = 0; g < games.size(); ++g) {
     ASSERT_EQ(read[g], 300);
     EXPECT_TRUE(c.get(games[g].b, 1, 301).lines.empty());  // says: all 300 arrived
