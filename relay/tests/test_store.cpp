@@ -334,4 +334,6 @@ TEST(RelayStore, TheMemoryBudgetRefusesWithAClearAnswerAndFreesWhatWasDelivered)
   EXPECT_TRUE(c.get(flood.b, 1, n + 1).lines.empty());
   EXPECT_TRUE(c.put(other.a, 1, message).has(":sys78put1"));
   EXPECT_TRUE(c.put(flood.a, n + 1, message).has(":sys78put"));
+  std::string out;
+  EXPECT_EQ(run_program({ZOKDORV_RELAY_PATH, "--max-memory", "0"}, out), 2);
 }
