@@ -286,7 +286,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     state_ = State::Storing;
     arm_timer(10000, [](Connection& self) { self.close(); });
     shared_.backend.after_durable(ticket, [self = shared_from_this(), response = std::move(response),
-                                   outcome = std::move(outcome)](bool durable) mutable {
+                                           outcome = std::move(outcome)](bool durable) mutable {
       asio::post(self->socket_.get_executor(), [self, response = std::move(response), outcome = std::move(outcome), durable]() mutable {
         if (self->state_ != State::Storing) return;
         if (!durable) {
