@@ -43,6 +43,9 @@ Options:
   --max-games N          games held at once (default 10000)
   --max-messages N       messages one player may post in one game (default 5000)
   --idle-expiry S        seconds after which a game nobody uses is removed (default 3600)
+  --max-memory MB        memory the games may take, in MiB: messages not yet received by
+                         every other player, seats and games (default 512); beyond it new
+                         games and posts are refused until players have read what is held
   --request-timeout-ms MS  time a request has to arrive whole (default 5000)
   --max-connections N    open connections at once (default 16000)
 Each client address (an IPv4 address, an IPv6 /64) gets a fair share; 0 turns a limit off:
@@ -155,6 +158,11 @@ int main(int argc, char** argv) {
     } else if (name == "--max-messages") {
       need("--max-messages");
       if (!take_int(value, 1, 32767, limits.max_messages)) bad("--max-messages");
+    } else if (name == "--max-memory") {
+      need("--max-memory");
+      int mb = 0;
+      if (!take_int(value, 1, 1 << 20, mb)) bad("--max-memory");
+      limits.max_memory = std::size_t(mb) << 20;
     } else if (name == "--idle-expiry") {
       need("--idle-expiry");
       if (!take_int(value, 1, 100000000, limits.idle_expiry_seconds)) bad("--idle-expiry");

@@ -87,7 +87,7 @@ if not c or c ~= code then return -1 end
 redis.call('HSET', g, 's' .. player, now)
 redis.call('ZADD', 'zr:active', now, id)
 local key = 'zr:msgs:' .. id .. ':' .. player
-local have = redis.call('LLEN', key)
+local have = redis.call('LLEN', key) + tonumber(redis.call('HGET', g, 'd' .. player) or '0')
 if seq <= have then return 1 end
 if seq ~= have + 1 then return -2 end
 if seq > maxm then return -3 end
@@ -98,15 +98,36 @@ return 0
 )LUA";
 
 // ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, else {0, messages...}.
+// Asking for number seq says that every one before it has arrived ('r<me>_<from>'); the
+// messages every other player has leave the list, 'd<from>' counts them.
 const char* const kGet = R"LUA(
-local id, me, code, from, seq, max, now = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
+local id, me, code, from, seq, max, now = ARGV[1], tonumber(ARGV[2]), ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
 local g = 'zr:game:' .. id
-local h = redis.call('HMGET', g, 'c' .. me, 'seats')
+local h = redis.call('HMGET', g, 'c' .. me, 'seats', 'players', 'd' .. from)
 if not h[1] or h[1] ~= code then return {-1} end
 redis.call('HSET', g, 's' .. me, now)
 redis.call('ZADD', 'zr:active', now, id)
 if from > tonumber(h[2]) then return {0} end
-local out = redis.call('LRANGE', 'zr:msgs:' .. id .. ':' .. from, seq - 1, seq + max - 2)
+local key = 'zr:msgs:' .. id .. ':' .. from
+local gone = tonumber(h[4] or '0')
+local count = gone + redis.call('LLEN', key)
+local through = math.min(seq - 1, count)
+if me ~= from and through > tonumber(redis.call('HGET', g, 'r' .. me .. '_' .. from) or '0') then
+  redis.call('HSET', g, 'r' .. me .. '_' .. from, through)
+  local everybody = count
+  for k = 1, tonumber(h[3]) do
+    if k ~= from then
+      everybody = math.min(everybody, tonumber(redis.call('HGET', g, 'r' .. k .. '_' .. from) or '0'))
+    end
+  end
+  if everybody > gone then
+    redis.call('LTRIM', key, everybody - gone, -1)
+    redis.call('HSET', g, 'd' .. from, everybody)
+    gone = everybody
+  end
+end
+if seq <= gone then return {0} end
+local out = redis.call('LRANGE', key, seq - 1 - gone, seq + max - 2 - gone)
 table.insert(out, 1, 0)
 return out
 )LUA";

@@ -247,6 +247,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     counter("zokdorv_relay_games_expired_total", "Idle games removed.", "counter", m.games_expired.load());
     counter("zokdorv_relay_games", "Games held now.", "gauge", counts.games);
     counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
+    counter("zokdorv_relay_messages_held", "Messages not yet received by every other player.", "gauge", counts.messages_held);
+    counter("zokdorv_relay_memory_bytes", "Memory the games take of --max-memory.", "gauge", counts.memory_bytes);
     counter("zokdorv_relay_connections_open", "Open connections.", "gauge", m.connections_open.load());
     counter("zokdorv_relay_polls_waiting", "Polls held open.", "gauge", m.polls_waiting.load());
     return out + shared_.fair.metrics_text();
@@ -295,15 +297,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lines.push_back(":sys14Por* Give your friends the GameID " + r.game_id + ".");
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
-    reply_when_durable(frame_reply(lines, version_), "game " + game_tag(r.game_id) + " player " + std::to_string(r.player));
+    reply_when_durable(r.ticket, frame_reply(lines, version_), "game " + game_tag(r.game_id) + " player " + std::to_string(r.player));
   }
 
   // Replies that acknowledge something leave once the store has it.
-  void reply_when_durable(std::string response, std::string outcome) {
+  void reply_when_durable(Ticket ticket, std::string response, std::string outcome) {
     state_ = State::Storing;
     arm_timer(10000, [](Connection& self) { self.close(); });
-    shared_.backend.after_durable([self = shared_from_this(), response = std::move(response),
-                                   outcome = std::move(outcome)](bool durable) mutable {
+    shared_.backend.after_durable(ticket, [self = shared_from_this(), response = std::move(response),
+                                           outcome = std::move(outcome)](bool durable) mutable {
       asio::post(self->socket_.get_executor(), [self, response = std::move(response), outcome = std::move(outcome), durable]() mutable {
         if (self->state_ != State::Storing) return;
         if (!durable) {
@@ -331,12 +333,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string ack = ":sys78put" + std::to_string(q.seq);
     if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) shared_.fair.game_active(q.game_id);
     switch (r.kind) {
-      case PutResult::Stored: m.messages_stored++; reply_when_durable(frame_reply({ack}, version_), "stored"); return;
-      case PutResult::Repeated: m.messages_repeated++; reply_when_durable(frame_reply({ack}, version_), "repeated"); return;
+      case PutResult::Stored: m.messages_stored++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "stored"); return;
+      case PutResult::Repeated: m.messages_repeated++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "repeated"); return;
       case PutResult::BadCode: m.refused_code++; reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code"); return;
       case PutResult::OutOfOrder: m.bad_requests++; reply(frame_reply({":sys15Por* Message out of order."}, version_), "out of order"); return;
       case PutResult::TooMany: m.refused_limit++; reply(frame_reply({":sys15Por* Too many messages in this game."}, version_), "too many messages"); return;
       case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
+      case PutResult::Full: m.refused_limit++; reply(frame_reply({":sys15Por* The Game Server is full. Try again later."}, version_), "memory budget reached"); return;
       case PutResult::Invalid: break;
     }
     // The store is away (Redis): the game posts again 300 ms after a status other than 200.

@@ -13,7 +13,9 @@ namespace relaytest {
 class RelayProcess {
  public:
   // Starts the relay with --port 0 and the given arguments; waits for its start-up line.
-  explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "");
+  // With stderr_file, the relay's standard error goes to that file.
+  explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "",
+                        const std::string& stderr_file = "");
   ~RelayProcess();
   RelayProcess(const RelayProcess&) = delete;
   RelayProcess& operator=(const RelayProcess&) = delete;

@@ -134,3 +134,32 @@ TEST(RelayRedis, WhileRedisIsAwayPostsAndPollsAreRetriedNotEnded) {
   std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n");
   EXPECT_NE(health.find("503"), std::string::npos);
 }
+
+TEST(RelayRedis, AMessageLeavesRedisOnceEveryOtherPlayerHasPolledPastIt) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess relay(redis_args(redis, {"--hold-ms", "200"}));
+  Client c(relay.port());
+  Seat a = c.session("?action=create_for_friend&nump=3");
+  Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  for (std::string n : {"1", "2", "3"}) ASSERT_TRUE(c.put(a, std::stoi(n), "m" + n).has(":sys78put"));
+  auto held = [&] {
+    std::string r = exchange(redis.port(), "LLEN zr:msgs:" + a.game_id + ":1\r\nQUIT\r\n", 2000);
+    return r.substr(0, r.find("\r\n"));
+  };
+  EXPECT_TRUE(c.get(b, 1, 4).lines.empty());
+  EXPECT_EQ(held(), ":3");  // the third seat is still free
+  Seat d = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  EXPECT_EQ(c.get(d, 1, 1).lines.size(), 3u);
+  EXPECT_EQ(c.get(d, 1, 3).lines, std::vector<std::string>{":sys69get3:sysNARm3"});
+  EXPECT_EQ(held(), ":1");
+  EXPECT_TRUE(c.get(d, 1, 1).lines.empty());  // a late copy of an old poll
+  EXPECT_TRUE(c.put(a, 2, "m2").has(":sys78put2"));
+  EXPECT_TRUE(c.put(a, 4, "m4").has(":sys78put4"));
+  EXPECT_EQ(c.get(b, 1, 4).lines, std::vector<std::string>{":sys69get4:sysNARm4"});
+  EXPECT_TRUE(c.get(d, 1, 5).lines.empty());
+  EXPECT_TRUE(c.get(b, 1, 5).lines.empty());
+  EXPECT_EQ(held(), ":0");
+  EXPECT_TRUE(c.put(a, 5, "m5").has(":sys78put5"));
+  EXPECT_EQ(c.get(d, 1, 5).lines, std::vector<std::string>{":sys69get5:sysNARm5"});
+}
