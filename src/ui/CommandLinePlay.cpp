@@ -49,15 +49,17 @@ void CommandLinePlay::CheckDirectConnection(const QString& status) {
   // A server plays on alone when a client drops; it has failed only when it cannot listen.
   if (direct_.IsServer() && direct_.Slot(0)->State() == net::Socket::kListening) return;
   exitStatus_ = kLostStatus;
-  Print(QStringLiteral("Network play ended before GAME OVER"));
-  CloseSoon();
+  CloseSoon(QStringLiteral("Network play ended before GAME OVER"));
 }
 
-void CommandLinePlay::CloseSoon() {
+void CommandLinePlay::CloseSoon(const QString& farewell) {
   if (closing_) return;
   closing_ = true;
-  // A moment for the last messages to go out before the quit follows them.
-  QTimer::singleShot(500, &window_, [this] { window_.close(); });
+  // A moment for the last messages to go out (and the last status to show) before the quit.
+  QTimer::singleShot(500, &window_, [this, farewell] {
+    if (!farewell.isEmpty()) Print(farewell);
+    window_.close();
+  });
 }
 
 }  // namespace zokdorv::ui

@@ -22,6 +22,8 @@ class CommandLinePlay : public QObject {
 
   // A play was started from the command line: from now on its lines are printed.
   void Begin() { on_ = true; }
+  // A line of the play's own, such as the port a server listens on.
+  void Note(const QString& line) { Print(line); }
   void SetQuitAtGameOver(bool on) { quitAtGameOver_ = on; }
   bool QuitAtGameOver() const { return quitAtGameOver_; }
   // The game reached GAME OVER: a connection lost afterwards is no failure.
@@ -36,7 +38,8 @@ class CommandLinePlay : public QObject {
   void Status(const QString& text);
   // Direct play: a client whose connection failed or closed, or a server that cannot listen.
   void CheckDirectConnection(const QString& status);
-  void CloseSoon();
+  // Closes the window shortly, printing `farewell` first.
+  void CloseSoon(const QString& farewell = QString());
 
   QWidget& window_;
   net::DirectSession& direct_;

@@ -307,6 +307,9 @@ void WindowNetwork::StartServer(int port, int startWhen) {
   session_.SetAutomaticPort(port == 0);
   p->ServerPortEdit()->setText(port > 0 ? QString::number(port) : QString());
   session_.SetupOk(QString(), QString(), p->ServerPortEdit()->text());
+  // The port to give the others, also when the system chose it.
+  if (session_.Slot(0)->State() == net::Socket::kListening)
+    commandLine_->Note(QStringLiteral("listening on port %1").arg(session_.Slot(0)->LocalPort()));
 }
 
 void WindowNetwork::StartClient(const QString& host, int port) {
