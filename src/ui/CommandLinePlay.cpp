@@ -16,15 +16,15 @@ bool IsText(const QString& text, TextId id) { return text == Text(id, true) || t
 }  // namespace
 
 CommandLinePlay::CommandLinePlay(QWidget& window, net::DirectSession& direct, gameserver::Session& gameServer)
-    : QObject(&window), window_(window), direct_(direct), gameServer_(gameServer) {
+    : QObject(&window), window_(window), direct_(direct) {
   connect(&direct_, &net::DirectSession::statusChanged, this, [this](const QString& text) {
     Status(text);
     CheckDirectConnection(text);
   });
   connect(&direct_, &net::DirectSession::chatLine, this, &CommandLinePlay::Print);
-  connect(&gameServer_, &gameserver::Session::statusChanged, this, &CommandLinePlay::Status);
-  connect(&gameServer_, &gameserver::Session::chatLine, this, &CommandLinePlay::Print);
-  connect(&gameServer_, &gameserver::Session::playEnded, this, [this] {
+  connect(&gameServer, &gameserver::Session::statusChanged, this, &CommandLinePlay::Status);
+  connect(&gameServer, &gameserver::Session::chatLine, this, &CommandLinePlay::Print);
+  connect(&gameServer, &gameserver::Session::playEnded, this, [this] {
     Print(QStringLiteral("Game Server play ended"));
     if (on_ && quitAtGameOver_) CloseSoon();
   });
@@ -43,6 +43,11 @@ void CommandLinePlay::Status(const QString& text) {
   Print(QStringLiteral("status: ") + text);
 }
 
+void CommandLinePlay::GameFinished() {
+  finished_ = true;
+  if (quitAtGameOver_) CloseSoon();
+}
+
 void CommandLinePlay::CheckDirectConnection(const QString& status) {
   if (!on_ || !quitAtGameOver_ || finished_ || closing_ || direct_.GameServerOn()) return;
   if (!IsText(status, TextId::StatusError) && !IsText(status, TextId::StatusDisconnected)) return;
@@ -55,7 +60,8 @@ void CommandLinePlay::CheckDirectConnection(const QString& status) {
 void CommandLinePlay::CloseSoon(const QString& farewell) {
   if (closing_) return;
   closing_ = true;
-  // A moment for the last messages to go out (and the last status to show) before the quit.
+  // A moment for the last write to be relayed (and the last status to show) before the quit
+  // messages follow.
   QTimer::singleShot(500, &window_, [this, farewell] {
     if (!farewell.isEmpty()) Print(farewell);
     window_.close();

@@ -25,9 +25,9 @@ class CommandLinePlay : public QObject {
   // A line of the play's own, such as the port a server listens on.
   void Note(const QString& line) { Print(line); }
   void SetQuitAtGameOver(bool on) { quitAtGameOver_ = on; }
-  bool QuitAtGameOver() const { return quitAtGameOver_; }
-  // The game reached GAME OVER: a connection lost afterwards is no failure.
-  void GameFinished() { finished_ = true; }
+  // The game reached GAME OVER: a connection lost afterwards is no failure. With
+  // --quit-at-game-over the window closes.
+  void GameFinished();
   // What the program returns once its window has closed.
   int ExitStatus() const { return exitStatus_; }
 
@@ -43,7 +43,6 @@ class CommandLinePlay : public QObject {
 
   QWidget& window_;
   net::DirectSession& direct_;
-  gameserver::Session& gameServer_;
   bool on_ = false;
   bool quitAtGameOver_ = false;
   bool finished_ = false;

@@ -157,9 +157,6 @@ void WindowNetwork::OfferRollAfterWrite() {
 void WindowNetwork::GameEnded() {
   trace_.GameEnded(game_.State());
   commandLine_->GameFinished();
-  if (commandLine_->QuitAtGameOver())
-    // A moment for the last write to be relayed before the quit messages follow it.
-    QTimer::singleShot(500, &window_, [this] { window_.close(); });
 }
 
 void WindowNetwork::Quit() {
