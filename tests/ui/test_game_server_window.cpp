@@ -83,7 +83,8 @@ void GameServerWindowTest::typedQuitEmptiesTheInputBox() {
   QTest::mouseClick(w.f.parts().chat->SendButton(), Qt::LeftButton);
   QVERIFY(!w.session().On());
   QCOMPARE(input->text(), QString());
-  QCOMPARE(zokdorv::testing::Posted(relay).last(), QStringLiteral("Ana:quit"));
+  // The name the create command asked for.
+  QCOMPARE(zokdorv::testing::Posted(relay).last(), QStringLiteral("Bo:quit"));
 }
 
 QTEST_MAIN(GameServerWindowTest)
