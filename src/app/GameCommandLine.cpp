@@ -36,8 +36,8 @@ constexpr OptionEntry kOptions[] = {
     {Option::Variant, "--variant", "V", false, "53, 54, 62 or 63: the number of dice, then of throws"},
     {Option::RowsOff, "--rows-off", "LIST", false, "comma-separated rows 0..12 switched off"},
     {Option::ColumnsOff, "--columns-off", "LIST", false, "comma-separated columns 0..3 off; all four off = all on"},
-    {Option::Computer, "--computer", nullptr, false, "the computer plays this seat; with --server or --connect"},
-    {Option::StartWhen, "--start-when", "N", false, "with --server: approve once N players (2..5) are in"},
+    {Option::Computer, "--computer", nullptr, false, "the computer plays this seat; with --server, --connect or --game-server-play"},
+    {Option::StartWhen, "--start-when", "N", false, "with --server or --game-server-play: approve once N players (2..5) are in"},
     {Option::Upnp, "--upnp", nullptr, false, "with --server: map the port on the home router by UPnP"},
     {Option::NoUpnp, "--no-upnp", nullptr, false, "with --server: no UPnP, whatever the configuration says"},
     {Option::QuitAtGameOver, "--quit-at-game-over", nullptr, false, "close the window when the game is over"},
@@ -84,7 +84,9 @@ QString HelpText() {
       "\n");
   for (const OptionEntry& entry : kOptions)
     text += QStringLiteral("  %1  %2\n").arg(Synopsis(entry), -static_cast<int>(width)).arg(QLatin1String(entry.help));
-  text += QStringLiteral("\nExit status 2: a bad option, or no display to open the window on.");
+  text += QStringLiteral(
+      "\nExit status 1: with --quit-at-game-over, a direct play whose connection failed or was lost\n"
+      "before GAME OVER. Exit status 2: a bad option, or no display to open the window on.");
   return text;
 }
 

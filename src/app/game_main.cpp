@@ -154,5 +154,7 @@ int main(int argc, char** argv) {
       app.quit();
     });
   }
-  return app.exec();
+  const int status = app.exec();
+  // A network play that --quit-at-game-over ended before GAME OVER says so in the exit status.
+  return status != 0 ? status : window.Network().ExitStatus();
 }

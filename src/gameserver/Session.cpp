@@ -1,6 +1,7 @@
 // Session: the Game Server menu commands, the session keys, establishment, Play and leaving.
 #include "gameserver/Session.h"
 
+#include <QScopedValueRollback>
 
 #include "config/TextFile.h"
 #include "net/Messages.h"
@@ -42,6 +43,9 @@ void Session::Command(int index) {
   GameState& s = game_.State();
   const bool start = index >= kAutomatic && index <= kJoin;
   if (!start && index != kDisconnect) return;
+  // The leave steps run once, however many ends (a refused quit, another player's quit, the
+  // user) arrive while they run.
+  if (leaving_) return;
   if (start) {
     bool anyColumn = false;
     for (bool on : s.ColumnDefined) anyColumn = anyColumn || on;
@@ -58,27 +62,34 @@ void Session::Command(int index) {
   emit hostListChanged();
   checked_ = index;
   emit menuChanged();
-  const bool wasOn = On() || transport_.SessionRequested == false;
-  if (On() && index == kDisconnect && !quitSuppressed_) {
-    transport_.QuitPending = true;
-    transport_.PostQuit(nickname(), false);
-  }
-  s.Network.NetworkMode = 0;
-  // Direct play is left before a Game Server play starts, so its sockets are closed already.
-  transport_.CloseAll();
-  s.GameOver = true;
-  s.AbortWaitFlag = true;
-  ResetPlay();
   if (start) {
+    // Direct play is left before a Game Server play starts, so its sockets are closed already.
+    EndPlay(false);
     StartPlay(index);
     return;
   }
+  const QScopedValueRollback<bool> leaving(leaving_, true);
+  const bool wasOn = On() || transport_.SessionRequested == false;
+  EndPlay(true);
   if (directPlayTicked())
     leaveDirectPlay();
   else
     game_.NewGameReset();
   ResetPlay();
   if (wasOn) emit playEnded();
+}
+
+void Session::EndPlay(bool postQuit) {
+  GameState& s = game_.State();
+  if (postQuit && On() && !quitSuppressed_) {
+    transport_.QuitPending = true;
+    transport_.PostQuit(nickname(), false);
+  }
+  s.Network.NetworkMode = 0;
+  transport_.CloseAll();
+  s.GameOver = true;
+  s.AbortWaitFlag = true;
+  ResetPlay();
 }
 
 void Session::ResetPlay() {
@@ -177,7 +188,14 @@ void Session::SessionKeys(const ReplyLine& line) {
 
 void Session::RelayEnds(const QString& text) {
   used_ = true;
-  if (text.startsWith(QLatin1String("quit"))) {
+  const bool otherLeft = text.startsWith(QLatin1String("quit"));
+  if (leaving_) {
+    // The refusal answers our quit or a message before it: the quit goes out once more only when
+    // it has not been refused itself, and otherwise its wait ends now.
+    if (!otherLeft && !transport_.GiveUpRefusedPosts()) transport_.QuitPending = false;
+    return;
+  }
+  if (otherLeft) {
     Chat(T(TextId::GsOtherPlayerOffline));
     if (On()) {
       othersPresent_ = false;
@@ -187,6 +205,8 @@ void Session::RelayEnds(const QString& text) {
     return;
   }
   Chat(text);
+  // The refused message is not posted again: the quit follows it.
+  transport_.GiveUpRefusedPosts();
   EndGameServerPlay();
 }
 
@@ -375,7 +395,7 @@ QString Session::SendButton(const QString& typed) {
     Chat(QStringLiteral("[] ") + nickname() + QLatin1Char(':') + text);
     othersPresent_ = false;
     EndGameServerPlay();
-    return typed;
+    return QString();
   }
   if (!transport_.SessionEstablished || !othersPresent_) return typed;
   SendChatLine(text);
@@ -383,10 +403,13 @@ QString Session::SendButton(const QString& typed) {
 }
 
 void Session::LeaveAtExit() {
-  if (!On()) return;
+  if (!On() || leaving_) return;
+  leaving_ = true;  // for good: the window is closing
   game_.State().GameOver = true;
   transport_.QuitPending = true;
   transport_.PostQuit(nickname(), true);
+  // Ends every wait of the play, the session request's connection too.
+  game_.State().Network.NetworkMode = 0;
   transport_.CloseAll();
 }
 

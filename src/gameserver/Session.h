@@ -122,6 +122,9 @@ class Session : public QObject, public TransportClient, public net::GameServerSi
   void Chat(const QString& line) { emit chatLine(line); }
   void SetStatus(const QString& text);
   void ResetPlay();
+  // The leave steps of a play: the quit posted (when asked and not suppressed), the play off,
+  // every relay socket closed, the play's state reset.
+  void EndPlay(bool postQuit);
   void StartPlay(int index);
   void PlaySignal();
   void RelayEnds(const QString& text);
@@ -143,6 +146,7 @@ class Session : public QObject, public TransportClient, public net::GameServerSi
   bool othersPresent_ = false;
   int playSignals_ = 0;
   bool startAnnounced_ = false;  // the local "* Play." of this play was shown
+  bool leaving_ = false;         // the leave steps are running, or the window is closing
 };
 
 }  // namespace zokdorv::gameserver

@@ -178,28 +178,53 @@ void Transport::BeginPolling() {
 
 void Transport::PostQuit(const QString& name, bool closing) {
   idle_[0] = true;
+  quitPostFailed_ = false;
+  quitSeq_ = queuedSeq_ + 1;
   QueueMessage(name + QStringLiteral(":quit|"));
-  const int quitSeq = queuedSeq_;
+  // Not established: nothing was queued, so there is nothing to wait for.
+  if (queuedSeq_ < quitSeq_) {
+    quitSeq_ = 0;
+    return;
+  }
   QElapsedTimer clock;
   clock.start();
   if (closing) {
-    while (clock.elapsed() < kQuitGraceMs && !client_.AbortWait()) {
+    while (clock.elapsed() < kQuitGraceMs && QuitPending && !client_.AbortWait()) {
       Pump();
       QThread::msleep(2);
     }
   }
   clock.restart();
-  // Messages still waiting go first: the wait lasts until the quit itself is acknowledged.
-  while ((!idle_[0] || postedSeq_ < quitSeq) && QuitPending && SessionEstablished && clock.elapsed() < kQuitAnswerMs) {
+  // Messages still waiting go first: the wait lasts until the quit itself is acknowledged, unless
+  // the relay cannot be reached or refuses it.
+  while (postedSeq_ < quitSeq_ && !quitPostFailed_ && QuitPending && SessionEstablished &&
+         clock.elapsed() < kQuitAnswerMs) {
     Pump();
     QThread::msleep(1);
   }
+}
+
+bool Transport::GiveUpRefusedPosts() {
+  const int refused = postedSeq_ + 1;
+  const bool quitWaiting = quitSeq_ > postedSeq_;
+  if (quitWaiting && quitSeq_ == refused) return false;
+  const std::string quit = quitWaiting ? ring_[quitSeq_ % kRingSize] : std::string();
+  for (std::string& slot : ring_) slot.clear();
+  if (queuedSeq_ > postedSeq_) postedSeq_ = refused;
+  queuedSeq_ = postedSeq_;
+  if (!quitWaiting) return false;
+  quitSeq_ = ++queuedSeq_;
+  ring_[quitSeq_ % kRingSize] = quit;
+  // A post still under way ends in its own time and arms the socket; an idle one is armed here.
+  if (idle_[0]) ArmSocket(0);
+  return true;
 }
 
 // --- Socket events --------------------------------------------------------------------------
 
 void Transport::OnConnect(int i) {
   ticksSinceConnect_[i] = 0;
+  if (i == 0) quitPostFailed_ = false;
   if (!client_.PlayOn()) return;
   if (relay_.Host.empty() && directoryAttempts_ < kDirectoryAttempts) {
     ++requestsSent_;
@@ -223,6 +248,8 @@ void Transport::OnConnect(int i) {
 
 void Transport::OnError(int i) {
   sockets_[i]->CloseSck();
+  // A refused or failed connection is a failed post: the relay cannot take the quit now.
+  if (i == 0 && quitSeq_ > 0) quitPostFailed_ = true;
   if (!client_.ExitRequested()) ArmSocket(i);
 }
 
@@ -363,6 +390,8 @@ void Transport::Reset() {
   for (std::string& slot : ring_) slot.clear();
   pollStep_ = 3;
   pollStepMax_ = 3;
+  quitSeq_ = 0;
+  quitPostFailed_ = false;
   CloseAll();
   SessionEstablished = false;
 }

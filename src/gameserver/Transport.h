@@ -90,7 +90,13 @@ class Transport : public QObject {
   // Establishment: every socket armed at once, then the watchdog runs.
   void BeginPolling();
   // Posts `name` + ":quit|" (the caller has set QuitPending); when closing, a grace period first.
+  // The wait ends once the quit is acknowledged, a post fails to connect, QuitPending is cleared
+  // (the relay refused it) or kQuitAnswerMs have passed.
   void PostQuit(const QString& name, bool closing);
+  // The relay refused a post: that message and every one after it are given up, and a quit still
+  // waiting moves up to the number right after the refused one. False when there is no quit left
+  // to post (none was queued, or the refused post was the quit itself).
+  bool GiveUpRefusedPosts();
   // Start and end of every play; the relay address is kept.
   void Reset();
   // All relay sockets closed, timers stopped.
@@ -134,6 +140,9 @@ class Transport : public QObject {
   // with the wall clock in microseconds, for the benchmark.
   void Timing(const char* what, int player, int sequence);
   std::unique_ptr<QFile> timing_;
+  // The quit being posted (0: none) and whether a post failed to connect since it was queued.
+  int quitSeq_ = 0;
+  bool quitPostFailed_ = false;
   // Bumped by every Reset: a handler that ran the event loop can tell that the play it was
   // working for has ended.
   quint64 play_ = 0;

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 
 #include "config/StoredSettings.h"
 #include "config/Texts.h"
@@ -28,7 +27,8 @@ WindowNetwork::WindowNetwork(MainWindow& window, WindowParts& parts, WindowView&
       view_(view),
       game_(game),
       session_(game, this),
-      gameServer_(game, session_, this) {
+      gameServer_(game, session_, this),
+      commandLine_(new CommandLinePlay(window, session_, gameServer_)) {
   session_.englishInterface = [this] { return parts_.English(); };
   session_.showIpInChat = [this] { return parts_.menus.showIpInChat->isChecked(); };
   session_.tryGatewayMapping = [this] { return parts_.menus.tryUpnp->isChecked(); };
@@ -155,9 +155,7 @@ void WindowNetwork::OfferRollAfterWrite() {
 
 void WindowNetwork::GameEnded() {
   trace_.GameEnded(game_.State());
-  if (quitAtGameOver_)
-    // A moment for the last write to be relayed before the quit messages follow it.
-    QTimer::singleShot(500, &window_, [this] { window_.close(); });
+  commandLine_->GameFinished();
 }
 
 void WindowNetwork::Quit() {
@@ -295,6 +293,7 @@ void WindowNetwork::EnsureNetworkPlay() {
 }
 
 void WindowNetwork::StartServer(int port, int startWhen) {
+  commandLine_->Begin();
   startWhen_ = startWhen;
   EnsureNetworkPlay();
   NetworkPanel* p = parts_.network;
@@ -304,9 +303,13 @@ void WindowNetwork::StartServer(int port, int startWhen) {
   session_.SetAutomaticPort(port == 0);
   p->ServerPortEdit()->setText(port > 0 ? QString::number(port) : QString());
   session_.SetupOk(QString(), QString(), p->ServerPortEdit()->text());
+  // The port to give the others, also when the system chose it.
+  if (session_.Slot(0)->State() == net::Socket::kListening)
+    commandLine_->Note(QStringLiteral("listening on port %1").arg(session_.Slot(0)->LocalPort()));
 }
 
 void WindowNetwork::StartClient(const QString& host, int port) {
+  commandLine_->Begin();
   EnsureNetworkPlay();
   NetworkPanel* p = parts_.network;
   p->ServerCheck()->setChecked(false);
@@ -410,20 +413,14 @@ void WindowNetwork::ConnectGameServer() {
   connect(&gameServer_, &gameserver::Session::menuChanged, this, &WindowNetwork::ApplyGameServerMenu);
   connect(&gameServer_, &gameserver::Session::panelChanged, this, &WindowNetwork::ApplyPanel);
   connect(&gameServer_, &gameserver::Session::hostListChanged, this, &WindowNetwork::FillHostList);
-  connect(&gameServer_, &gameserver::Session::statusChanged, this, [this](const QString& text) {
-    parts_.chat->Status()->setText(text);
-    Echo(QStringLiteral("status: ") + text);
-  });
-  connect(&gameServer_, &gameserver::Session::chatLine, this, [this](const QString& line) {
-    parts_.chat->AppendLine(line);
-    Echo(line);
-  });
-  connect(&session_, &net::DirectSession::chatLine, this, [this](const QString& line) {
-    if (gameServer_.On()) Echo(line);
-  });
+  connect(&gameServer_, &gameserver::Session::statusChanged, this,
+          [this](const QString& text) { parts_.chat->Status()->setText(text); });
+  connect(&gameServer_, &gameserver::Session::chatLine, this,
+          [this](const QString& line) { parts_.chat->AppendLine(line); });
+  // The command line's answers belong to its own play: later plays ask again.
   connect(&gameServer_, &gameserver::Session::playEnded, this, [this] {
-    Echo(QStringLiteral("Game Server play ended"));
-    if (commandLinePlay_ && quitAtGameOver_) QTimer::singleShot(500, &window_, [this] { window_.close(); });
+    nameAnswer_.reset();
+    gameIdAnswer_.reset();
   });
   connect(&gameServer_, &gameserver::Session::layoutWanted, this, [this](bool wide) { window_.SetLayout(wide); });
   connect(&gameServer_, &gameserver::Session::playersChanged, this, &WindowNetwork::MaybeStart, Qt::QueuedConnection);
@@ -479,14 +476,8 @@ std::optional<QString> WindowNetwork::AskGameServer(gameserver::Session::Questio
   return InputBoxXP(prompt, title, window_.geometry().topLeft(), Qt::black, english, &window_);
 }
 
-void WindowNetwork::Echo(const QString& line) {
-  if (!commandLinePlay_) return;
-  std::printf("%s\n", line.toLocal8Bit().constData());
-  std::fflush(stdout);
-}
-
 void WindowNetwork::StartGameServerPlay(int item, const QString& gameId, int startWhen) {
-  commandLinePlay_ = true;
+  commandLine_->Begin();
   nameAnswer_ = parts_.network->NameEdit()->text();
   gameIdAnswer_ = gameId;
   startWhen_ = startWhen;

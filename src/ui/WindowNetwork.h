@@ -14,6 +14,7 @@
 #include "engine/Game.h"
 #include "gameserver/Session.h"
 #include "net/DirectSession.h"
+#include "ui/CommandLinePlay.h"
 #include "ui/GameTraceLog.h"
 #include "ui/WindowParts.h"
 
@@ -62,7 +63,9 @@ class WindowNetwork : public QObject {
 
   // Start-up plan of the command line.
   bool OpenTrace(const QString& path) { return trace_.Open(path); }
-  void SetQuitAtGameOver(bool on) { quitAtGameOver_ = on; }
+  void SetQuitAtGameOver(bool on) { commandLine_->SetQuitAtGameOver(on); }
+  // The program's exit status once the window has closed.
+  int ExitStatus() const { return commandLine_->ExitStatus(); }
   // This machine's seat is played by the computer, rolling as soon as the roll is offered.
   void SetComputerSeat(bool on);
   void SetName(const QString& name);
@@ -119,15 +122,13 @@ class WindowNetwork : public QObject {
   connectivity::PortMapping mapping_;
   gameserver::Session gameServer_;
   GameServerWaitPanel* waitPanel_ = nullptr;
-  // Answers the command line gives to the nickname and GameID boxes.
+  // Answers the command line gives to the nickname and GameID boxes of its play, the first.
   std::optional<QString> nameAnswer_, gameIdAnswer_;
   // A play started from the command line tells its chat and status on standard output, so that
   // the GameID can be passed on, and ends the program with --quit-at-game-over when it ends.
-  bool commandLinePlay_ = false;
-  void Echo(const QString& line);
+  CommandLinePlay* commandLine_ = nullptr;
   connectivity::IPcheckControl addresses_;
   GameTraceLog trace_;
-  bool quitAtGameOver_ = false;
   bool computerSeat_ = false;
   bool rollScheduled_ = false;
   int startWhen_ = 0;

@@ -180,6 +180,17 @@ TEST(GameCommandLine, HelpWinsOverEverythingAndListsEveryOption) {
   }
 }
 
+TEST(GameCommandLine, HelpNamesEveryRoleAnOptionWorksWith) {
+  const QStringList lines = Parse({"--help"}).text.split(u'\n');
+  for (const char* option : {"--computer", "--start-when"}) {
+    const QStringList found = lines.filter(QRegularExpression(QStringLiteral("^  %1 ").arg(QLatin1String(option))));
+    ASSERT_EQ(found.size(), 1) << option;
+    EXPECT_TRUE(found[0].contains(QLatin1String("--game-server-play"))) << found[0].toStdString();
+  }
+  // Parsing agrees with the help.
+  EXPECT_EQ(Parse({"--game-server-play", "create", "--computer", "--start-when", "3"}).kind, Kind::Run);
+}
+
 TEST(GameCommandLine, VersionIsTheProgramAndATwoDigitMinor) {
   const CommandLineResult result = Parse({"--version"});
   EXPECT_EQ(result.kind, Kind::Version);

@@ -32,6 +32,29 @@ struct Process {
   }
 };
 
+// The status lines a play printed: the first says it is connecting, and none repeats the one
+// before it. Empty when that holds.
+QString UntidyStatus(const QString& output) {
+  QStringList status;
+  for (const QString& line : output.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("status: "))) status << line.trimmed();
+  if (status.value(0) != QLatin1String("status: Connecting...")) return QStringLiteral("first: ") + status.value(0);
+  for (qsizetype k = 1; k < status.size(); ++k)
+    if (status[k] == status[k - 1]) return QStringLiteral("twice: ") + status[k];
+  return {};
+}
+
+// Player 1's posts as the relay logged them: "N outcome", N the message number.
+QStringList FirstPlayerPosts(const QString& log) {
+  static const QRegularExpression post(QStringLiteral("put_move=1_(\\d+)&\\S*\" (.+) \\d+\\.\\d+ms"));
+  QStringList posts;
+  for (const QString& line : log.split(QLatin1Char('\n'))) {
+    const QRegularExpressionMatch m = post.match(line);
+    if (m.hasMatch()) posts << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+  }
+  return posts;
+}
+
 }  // namespace
 
 class GameServerPlayTest : public QObject {
@@ -45,9 +68,18 @@ class GameServerPlayTest : public QObject {
   void twoStrangersMatchedAutomaticallyPlayToTheEnd();
   void aClientLeavingEndsThePlayForTheOthers();
   void theGameFinishesThroughARelayRestart();
+  void aRefusedPostEndsThePlayOnce_data();
+  void aRefusedPostEndsThePlayOnce();
+  void closingTheWindowWhileTheRelayCannotBeReached_data();
+  void closingTheWindowWhileTheRelayCannotBeReached();
 
  private:
-  bool StartRelay(quint16 port = 0);
+  bool StartRelay(quint16 port = 0, const QStringList& extra = {});
+  // What the relay logged: with --log-level info, one line per request.
+  QString RelayLog() const {
+    QFile file(dir_->filePath(QStringLiteral("relay.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+  }
   void StopRelay();
   Process* Launch(const QString& name, const QStringList& arguments);
   // The creator of a private game and its GameID, once the relay has given it.
@@ -94,13 +126,15 @@ void GameServerPlayTest::cleanup() {
   dir_.reset();
 }
 
-bool GameServerPlayTest::StartRelay(quint16 port) {
+bool GameServerPlayTest::StartRelay(quint16 port, const QStringList& extra) {
   relay_ = std::make_unique<QProcess>();
   relay_->setProcessChannelMode(QProcess::SeparateChannels);
   relay_->setStandardErrorFile(dir_->filePath(QStringLiteral("relay.log")), QIODevice::Append);
   relay_->start(QStringLiteral(ZOKDORV_RELAY_PATH),
-                {QStringLiteral("--port"), QString::number(port), QStringLiteral("--store"),
-                 dir_->filePath(QStringLiteral("relay.sqlite")), QStringLiteral("--log-level"), QStringLiteral("warn")});
+                QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--store"),
+                            dir_->filePath(QStringLiteral("relay.sqlite")), QStringLiteral("--log-level"),
+                            QStringLiteral("warn")} +
+                    extra);
   if (!relay_->waitForStarted(kStartMs)) return false;
   // The one start-up line names the port: "zokdorv-relay listening on 127.0.0.1:PORT".
   static const QRegularExpression line(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
@@ -204,6 +238,7 @@ void GameServerPlayTest::twoStrangersMatchedAutomaticallyPlayToTheEnd() {
   QVERIFY(both.contains(QStringLiteral("* Your nickname is Server.")));
   QVERIFY(both.contains(QStringLiteral("* Your nickname is Blue.")));
   QVERIFY(both.contains(QStringLiteral("* Public Game")));
+  for (Process* game : {first, second}) CHECK_EMPTY(UntidyStatus(game->Output()));
 }
 
 void GameServerPlayTest::aClientLeavingEndsThePlayForTheOthers() {
@@ -256,6 +291,76 @@ void GameServerPlayTest::theGameFinishesThroughARelayRestart() {
   QCOMPARE(game(mirrored), game(trace));
   QCOMPARE(announcements(mirrored), announcements(trace));
   CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(9, 12)));
+}
+
+void GameServerPlayTest::aRefusedPostEndsThePlayOnce_data() {
+  QTest::addColumn<int>("limit");     // messages a player may post
+  QTest::addColumn<bool>("atExit");   // the window is closed once the play is established
+  // The creator's seat messages at the approval go past the limit.
+  QTest::newRow("during the play") << 3 << false;
+  // The quit itself is one too many.
+  QTest::newRow("while the window closes") << 2 << true;
+}
+
+void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
+  QFETCH(int, limit);
+  QFETCH(bool, atExit);
+  QVERIFY(StartRelay(0, {QStringLiteral("--max-messages"), QString::number(limit), QStringLiteral("--log-level"),
+                         QStringLiteral("info")}));
+  QString gameId;
+  Process* ana = Create(QStringLiteral("Ana"), 2, {}, gameId);
+  QVERIFY(ana);
+  if (atExit) {
+    QVERIFY(QTest::qWaitFor([&] { return FirstPlayerPosts(RelayLog()).contains(QStringLiteral("2 stored")); }, kStartMs));
+    ana->process.terminate();
+  } else {
+    QVERIFY(Join(QStringLiteral("Bo"), 2, gameId));
+  }
+  CHECK_EMPTY(ExitProblems({ana}, kShortGameMs));
+  const QString refusal = QStringLiteral("* Too many messages in this game.");
+  QCOMPARE(ana->Output().count(refusal), atExit ? 0 : 1);
+  QVERIFY(ana->Output().count(QStringLiteral("Game Server play ended")) <= 1);
+  CHECK_EMPTY(UntidyStatus(ana->Output()));
+  // Refused once; then the quit, numbered right after the refused message, unless the quit was the
+  // refused message itself. Either way it went out once, as the last post.
+  const QStringList posts = FirstPlayerPosts(RelayLog());
+  const qsizetype refused = posts.indexOf(QRegularExpression(QStringLiteral("^\\d+ too many messages$")));
+  QVERIFY2(refused >= 0, qPrintable(posts.join(QLatin1String(", "))));
+  QCOMPARE(posts.size(), refused + (atExit ? 1 : 2));
+  QCOMPARE(posts.last().section(QLatin1Char(' '), 0, 0).toInt(),
+           posts[refused].section(QLatin1Char(' '), 0, 0).toInt() + (atExit ? 0 : 1));
+  const QRegularExpression quit(
+      QStringLiteral("put_move=1_%1&\\S*comnd=Ana%3Aquit\"").arg(posts.last().section(QLatin1Char(' '), 0, 0)));
+  QCOMPARE(static_cast<int>(RelayLog().count(quit)), 1);
+}
+
+void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached_data() {
+  QTest::addColumn<bool>("established");
+  // The directory names a relay nobody listens on: the session request waits for it.
+  QTest::newRow("the session request waits") << false;
+  // The relay stops once the play is on: the quit cannot be posted.
+  QTest::newRow("the relay went down") << true;
+}
+
+void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
+  QFETCH(bool, established);
+  const QStringList unreachable{QStringLiteral("--public-host"), QStringLiteral("127.0.0.1:%1").arg(FreePort())};
+  QVERIFY(StartRelay(0, established ? QStringList{} : unreachable));
+  Process* ana = Launch(QStringLiteral("Ana"), {QStringLiteral("--game-server-play"), QStringLiteral("create"),
+                                                QStringLiteral("--players"), QStringLiteral("2")});
+  QVERIFY(ana);
+  const QString reached = established ? QStringLiteral("status: Game Server") : QStringLiteral("status: Connecting...");
+  QVERIFY(QTest::qWaitFor([&] { return ana->Output().contains(reached); }, kStartMs));
+  if (established) {
+    StopRelay();
+  } else {
+    QTest::qWait(1000);  // a few of the session request's attempts
+  }
+  QElapsedTimer closing;
+  closing.start();
+  ana->process.terminate();
+  CHECK_EMPTY(ExitProblems({ana}, kShortGameMs));
+  qInfo("the window closed and the program ended %lld ms later", static_cast<long long>(closing.elapsed()));
 }
 
 QTEST_MAIN(GameServerPlayTest)

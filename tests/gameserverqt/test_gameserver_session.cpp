@@ -1,8 +1,5 @@
 // The Game Server transport and session without windows, against a fake relay on 127.0.0.1 that
 // records every request byte for byte and answers as each test scripts it.
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -14,6 +11,7 @@
 #include "gameserver/Session.h"
 #include "net/DirectSession.h"
 #include "net/Messages.h"
+#include "support/FakeRelay.h"
 
 using zokdorv::Game;
 using zokdorv::GameState;
@@ -21,93 +19,15 @@ using zokdorv::GameView;
 using zokdorv::SeededDiceSource;
 using zokdorv::gameserver::Session;
 using zokdorv::net::DirectSession;
+using zokdorv::testing::FakeRelay;
+using zokdorv::testing::Request;
+using zokdorv::testing::Established;
+using zokdorv::testing::Posted;
+using zokdorv::testing::StandardRelay;
 
 namespace {
 
 constexpr int kWait = 10000;
-
-struct Request {
-  QByteArray raw;
-  QByteArray method, target;  // target: path and query of a GET, path of a POST
-  QByteArray body;
-  // The query of a GET or the body of a POST, as pairs.
-  QUrlQuery query() const {
-    const QByteArray text = method == "POST" ? body : target.mid(target.indexOf('?') + 1);
-    return QUrlQuery(QString::fromLatin1(text));
-  }
-  QString value(const char* key) const { return query().queryItemValue(QLatin1String(key), QUrl::FullyEncoded); }
-  bool is(const char* key) const { return query().hasQueryItem(QLatin1String(key)); }
-  // The value exactly as it was sent, percent signs and all.
-  QByteArray rawValue(const char* key) const {
-    const QByteArray text = method == "POST" ? body : target.mid(target.indexOf('?') + 1);
-    for (const QByteArray& pair : text.split('&'))
-      if (pair.startsWith(QByteArray(key) + '=')) return pair.mid(qstrlen(key) + 1);
-    return {};
-  }
-};
-
-// One request per connection; an answer of nullopt leaves the connection open and silent.
-class FakeRelay : public QObject {
- public:
-  std::function<std::optional<QByteArray>(const Request&)> answer;
-  QList<Request> requests;
-
-  FakeRelay() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto* buffer = new QByteArray;
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-          delete buffer;
-          socket->deleteLater();
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-          *buffer += socket->readAll();
-          const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-          if (headerEnd < 0) return;
-          Request r;
-          r.raw = *buffer;
-          const QList<QByteArray> words = buffer->left(buffer->indexOf("\r\n")).split(' ');
-          r.method = words.value(0);
-          r.target = words.value(1);
-          if (r.method == "POST") {
-            const qsizetype at = buffer->indexOf("Content-Length: ");
-            const int length = at < 0 ? 0 : buffer->mid(at + 16, buffer->indexOf("\r\n", at) - at - 16).toInt();
-            if (buffer->size() < headerEnd + 4 + length) return;
-            r.body = buffer->mid(headerEnd + 4, length);
-          }
-          buffer->clear();
-          requests << r;
-          const std::optional<QByteArray> reply = answer ? answer(r) : QByteArray(Reply({}));
-          if (!reply) return;
-          socket->write(*reply);
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  quint16 port() const { return server_.serverPort(); }
-  QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
-
-  static QByteArray Reply(const QList<QByteArray>& lines) {
-    QByteArray text = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nDRVGS5P";
-    for (const QByteArray& line : lines) text += line + "@\n";
-    return text + "|";
-  }
-  // The directory file naming this relay.
-  QByteArray Directory(const QByteArray& suffix = "=", char method = 'G') const {
-    return Reply({"welcome", "Shttp://localhost:" + QByteArray::number(port()) + suffix + "$/relay!" + method + "1.0"});
-  }
-  QList<Request> Where(const char* key) const {
-    QList<Request> found;
-    for (const Request& r : requests)
-      if (r.is(key)) found << r;
-    return found;
-  }
-
- private:
-  QTcpServer server_;
-};
 
 class QuietView : public GameView {
  public:
@@ -149,36 +69,6 @@ struct Machine {
   QStringList chat, messages;
 };
 
-QByteArray Established(int player) {
-  return FakeRelay::Reply({":sysgameIDABCDEFG:sysplayer_number" + QByteArray::number(player) +
-                           ":sysgamecodeSECRETcode1", ":sysregpon3:sysmaxpon3"});
-}
-
-// The relay of most tests: directory, session for player `player`, acknowledgements of posts,
-// and, for polls, what `polls` says (nothing by default).
-void StandardRelay(FakeRelay& relay, int player, std::function<QByteArray(const Request&)> polls = {}) {
-  relay.answer = [&relay, player, polls](const Request& r) -> std::optional<QByteArray> {
-    if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory();
-    if (r.is("action")) return Established(player);
-    if (r.is("put_move")) {
-      const QString n = r.value("put_move").section(QLatin1Char('_'), 1, 1);
-      return FakeRelay::Reply({":sys78put" + n.toLatin1()});
-    }
-    if (r.is("get_move") && polls) return polls(r);
-    return FakeRelay::Reply({"nothing"});
-  };
-}
-
-// The message texts posted so far, decoded, in posting order, without repeats.
-QStringList Posted(const FakeRelay& relay) {
-  QStringList texts;
-  for (const Request& r : relay.Where("put_move")) {
-    const QString text = QUrl::fromPercentEncoding(r.value("comnd").toLatin1());
-    if (texts.isEmpty() || texts.last() != text) texts << text;
-  }
-  return texts;
-}
-
 }  // namespace
 
 class GameServerSessionTest : public QObject {
@@ -195,6 +85,9 @@ class GameServerSessionTest : public QObject {
   void directoryOutcomes();
   void relayEndingThePlay();
   void disconnectPostsTheQuitFirst();
+  void aRefusedPostIsFollowedByTheQuitOnce_data();
+  void aRefusedPostIsFollowedByTheQuitOnce();
+  void disconnectWhileTheRelayIsDownTriesTheQuitOnce();
   void keysInsideAChatLineAreData();
   void overlongAndEndlessRepliesAreCut();
   void onePlayerIsRefused();
@@ -415,6 +308,66 @@ void GameServerSessionTest::disconnectPostsTheQuitFirst() {
   QCOMPARE(m.state().Network.NetworkMode, 0);
   QCOMPARE(m.gs.StatusText(), QStringLiteral("Disconnected"));
   QCOMPARE(m.gs.CheckedItem(), Session::kDisconnect);
+}
+
+void GameServerSessionTest::aRefusedPostIsFollowedByTheQuitOnce_data() {
+  QTest::addColumn<QStringList>("lines");  // chat lines sent once the other player is there
+  QTest::addColumn<bool>("atExit");        // then the window closes
+  QTest::newRow("during the play") << QStringList{QStringLiteral("hello")} << false;
+  QTest::newRow("while the window closes") << QStringList{QStringLiteral("hello"), QStringLiteral("again")} << true;
+}
+
+void GameServerSessionTest::aRefusedPostIsFollowedByTheQuitOnce() {
+  QFETCH(QStringList, lines);
+  QFETCH(bool, atExit);
+  FakeRelay relay;
+  StandardRelay(relay, 1, [](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+    return FakeRelay::Reply({});
+  });
+  // The join and the Play signal are taken; the third message is one too many, and the relay
+  // refuses everything after it as out of order.
+  auto standard = relay.answer;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    const int n = r.value("put_move").section(QLatin1Char('_'), 1, 1).toInt();
+    if (n == 3) return FakeRelay::Reply({":sys15Por* Too many messages in this game."});
+    if (n > 3) return FakeRelay::Reply({":sys15Por* Message out of order."});
+    return standard(r);
+  };
+  Machine m(relay.hostAndPort(), 2);
+  bool closing = false;
+  m.gs.exitRequested = [&] { return closing; };
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.OthersPresent() && m.gs.Relay().PostedSeq() == 2; }, kWait));
+  for (const QString& line : lines) m.gs.SendChatLine(line);
+  if (atExit) {
+    closing = true;
+    m.gs.LeaveAtExit();
+  }
+  QVERIFY(QTest::qWaitFor([&] { return m.state().Network.NetworkMode == 0; }, kWait));
+  QTest::qWait(500);
+  // Every post made: the refused message once, then the quit, numbered right after it, once.
+  QStringList posts;
+  for (const Request& r : relay.Where("put_move"))
+    posts << r.value("put_move") + QLatin1Char(' ') + QUrl::fromPercentEncoding(r.value("comnd").toLatin1());
+  QCOMPARE(posts.mid(2), (QStringList{QStringLiteral("1_3 Ana:hello"), QStringLiteral("1_4 Ana:quit")}));
+  QCOMPARE(m.chat.count(QStringLiteral("* Too many messages in this game.")), atExit ? 0 : 1);
+  QVERIFY(!m.chat.contains(QStringLiteral("* Message out of order.")));
+}
+
+void GameServerSessionTest::disconnectWhileTheRelayIsDownTriesTheQuitOnce() {
+  FakeRelay relay;
+  StandardRelay(relay, 2);
+  Machine m(relay.hostAndPort());
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 2; }, kWait));
+  relay.Close();
+  int failedPosts = 0;
+  QObject::connect(m.gs.Relay().RelaySocket(0), &zokdorv::net::Socket::ErrorEvent, &m.gs, [&] { ++failedPosts; });
+  // A refused connection is a failed post: the quit's wait ends with it.
+  m.gs.EndGameServerPlay();
+  QCOMPARE(failedPosts, 1);
+  QCOMPARE(m.state().Network.NetworkMode, 0);
 }
 
 void GameServerSessionTest::keysInsideAChatLineAreData() {

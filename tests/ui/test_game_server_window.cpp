@@ -1,0 +1,91 @@
+// A game window in Game Server play against a fake relay on 127.0.0.1: the command line's answers
+// and the menu commands after them, and the chat's quit.
+#include <QtTest>
+
+#include "WindowTestSupport.h"
+#include "support/FakeRelay.h"
+#include "ui/MessageBox.h"
+
+using namespace zokdorv;
+using namespace zokdorv::ui;
+using namespace zokdorv::ui::testing;
+using zokdorv::testing::FakeRelay;
+using zokdorv::testing::Request;
+using zokdorv::testing::StandardRelay;
+
+namespace {
+
+constexpr int kWait = 10000;
+
+// A window of two players pointed at the relay; the boxes it asks are answered and recorded.
+struct GameServerWindow {
+  explicit GameServerWindow(FakeRelay& relay) {
+    f.parts().menus.playerCounts[1]->trigger();
+    network().SetGameServerHost(relay.hostAndPort());
+    network().SetName(QStringLiteral("Ana"));
+    SetInputBoxHook([this](const QString& message, const QString&) {
+      asked << message;
+      return message.contains(QLatin1String("GameID")) ? QStringLiteral("Q7XK2PA") : QStringLiteral("Bo");
+    });
+  }
+  ~GameServerWindow() { SetInputBoxHook({}); }
+  WindowNetwork& network() { return f.window->Network(); }
+  gameserver::Session& session() { return network().GameServer(); }
+  void trigger(int item) { f.parts().menus.gameServerItems[item]->trigger(); }
+
+  WindowFixture f;
+  QStringList asked;
+};
+
+// Menu item positions in the submenu: automatic, create, join, disconnect.
+constexpr int kJoinItem = 2, kDisconnectItem = 3;
+
+}  // namespace
+
+class GameServerWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void commandLineAnswersServeTheFirstPlayOnly();
+  void typedQuitEmptiesTheInputBox();
+};
+
+void GameServerWindowTest::commandLineAnswersServeTheFirstPlayOnly() {
+  FakeRelay relay;
+  StandardRelay(relay, 2);
+  GameServerWindow w(relay);
+  w.network().StartGameServerPlay(gameserver::Session::kJoin, QStringLiteral("FIRST01"), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(w.session().Relay().SessionEstablished, kWait);
+  QVERIFY(w.asked.isEmpty());
+  QCOMPARE(relay.Where("action").last().value("game_id"), QStringLiteral("FIRST01"));
+
+  w.trigger(kDisconnectItem);
+  QVERIFY(!w.session().On());
+  // The menu's Join asks for the name and the GameID again.
+  w.trigger(kJoinItem);
+  QTRY_VERIFY_WITH_TIMEOUT(w.session().Relay().SessionEstablished, kWait);
+  QCOMPARE(w.asked, (QStringList{QStringLiteral("Please enter your name."),
+                                 QStringLiteral("Please enter GameID of private game created by your friend.")}));
+  QCOMPARE(relay.Where("action").last().value("game_id"), QStringLiteral("Q7XK2PA"));
+  QCOMPARE(w.f.parts().network->NameEdit()->text(), QStringLiteral("Bo"));
+}
+
+void GameServerWindowTest::typedQuitEmptiesTheInputBox() {
+  FakeRelay relay;
+  StandardRelay(relay, 1, [](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+    return FakeRelay::Reply({});
+  });
+  GameServerWindow w(relay);
+  w.trigger(gameserver::Session::kCreate);
+  QTRY_VERIFY_WITH_TIMEOUT(w.session().OthersPresent(), kWait);
+  QLineEdit* input = w.f.parts().chat->Input();
+  input->setText(QStringLiteral("quit"));
+  QTest::mouseClick(w.f.parts().chat->SendButton(), Qt::LeftButton);
+  QVERIFY(!w.session().On());
+  QCOMPARE(input->text(), QString());
+  // The name the create command asked for.
+  QCOMPARE(zokdorv::testing::Posted(relay).last(), QStringLiteral("Bo:quit"));
+}
+
+QTEST_MAIN(GameServerWindowTest)
+#include "test_game_server_window.moc"
