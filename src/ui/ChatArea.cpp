@@ -71,7 +71,8 @@ void ChatArea::ApplyLanguage(bool english) {
 
 void ChatArea::AppendLine(const QString& line) {
   // Every line is followed by an empty one, and the newest stays in view.
-  chat_->appendPlainText(line.left(kHistoryCharacters) + QLatin1Char('\n'));
+  // A line alone never outgrows the history: its text and two line ends fit.
+  chat_->appendPlainText(line.left(kHistoryCharacters - 2) + QLatin1Char('\n'));
   DropOldestBeyondHistory();
   chat_->moveCursor(QTextCursor::End);
 }

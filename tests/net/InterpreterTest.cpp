@@ -653,6 +653,25 @@ TEST_F(InterpreterTest, ChatLinesCarryTheSenderAddressOnlyWhenAsked) {
   EXPECT_EQ(hooks.Got.Chat, (std::vector<std::string>{"Ana:hi", "[127.0.0.2] Ana:again"}));
 }
 
+TEST_F(InterpreterTest, ControlCharactersArriveAsQuestionMarksWhereverTheyAreShownOrKept) {
+  // On the server: a join and a chat line, shown, kept in the host list and relayed.
+  hooks.Server = true;
+  Feed(std::string(":sys13428HEv\0il\r\n|Eve:bell\a and\0nul\x7f|", 37));
+  EXPECT_EQ(hooks.Got.HostEntries, (std::vector<std::pair<int, std::string>>{{1, "HEv?il??"}}));
+  EXPECT_EQ(hooks.Got.Joins, (std::vector<std::pair<int, std::string>>{{1, "Ev?il??"}}));
+  EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Eve:bell? and?nul?"});
+  EXPECT_EQ(hooks.Got.Relays, (std::vector<Relayed>{{1, ":sys13428HEv?il??", false}, {1, "Eve:bell? and?nul?", false}}));
+
+  // On a client: a name in the seat rows becomes a player's name, which files keep.
+  hooks.Server = false;
+  std::string seats;
+  for (int row = 0; row < kPlayerSlots; ++row)
+    seats += ComposeSeat(1, row, 2, row == 0 ? std::string("127.0.0.1 HNo\r\nLine") : std::string(kHostRows[row]));
+  Feed(seats);
+  EXPECT_EQ(s.Players[0].Name, "No??Line");
+  EXPECT_EQ(s.Network.PlayerRows[0], "127.0.0.1 HNo??Line");
+}
+
 TEST_F(InterpreterTest, BatchesSplitIntoSegmentsInOrderAndSkipWhatIsNoMessage) {
   hooks.Server = true;
   Feed("a|b|", 2);
