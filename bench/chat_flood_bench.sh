@@ -70,8 +70,11 @@ def peak_kb(pid):
         pass
     return 0
 
-def drain(sock, into):
+counts = []  # the player counts the reading peer was told, in order
+
+def drain(sock, into, watch=False):
     """Reads what is waiting; False once the server has closed the connection."""
+    tail = b""
     while True:
         try:
             chunk = sock.recv(1 << 16)
@@ -82,6 +85,13 @@ def drain(sock, into):
         if not chunk:
             return False
         into.append(len(chunk))
+        if watch:
+            text = tail + chunk
+            at = text.find(b":sys14398")
+            while at >= 0 and text.find(b"|", at) > 0:
+                counts.append(text[at + 9:text.find(b"|", at)].decode("latin-1"))
+                at = text.find(b":sys14398", at + 1)
+            tail = text[-16:]
 
 def peer(port, name):
     s = socket.create_connection(("127.0.0.1", port), timeout=10)
@@ -109,7 +119,7 @@ try:
     read_bytes, flood_echo = [], []
     settle = time.perf_counter() + 3
     while time.perf_counter() < settle:
-        drain(reader, read_bytes)
+        drain(reader, read_bytes, True)
         drain(flood, flood_echo)
         time.sleep(0.05)
     before = (peak_kb(server.pid), peak_kb(client.pid))
@@ -136,7 +146,7 @@ try:
             flooder_dropped = True
             break
         sent += len(batch)
-        drain(reader, read_bytes)
+        drain(reader, read_bytes, True)
         if not drain(flood, flood_echo):
             flooder_dropped = True
             break
@@ -146,28 +156,19 @@ try:
     flood_s = time.perf_counter() - started
     settle = time.perf_counter() + SETTLE_S
     while time.perf_counter() < settle:
-        drain(reader, read_bytes)
+        drain(reader, read_bytes, True)
         peaks = [max(peaks[0], peak_kb(server.pid)), max(peaks[1], peak_kb(client.pid))]
         time.sleep(0.05)
-    mute_open = drain(mute, [])
-    mute.setblocking(True)
-    mute.settimeout(5)
-    try:
-        while mute.recv(1 << 16):
-            pass
-        mute_open = True  # still open after five quiet seconds: never dropped
-    except socket.timeout:
-        mute_open = True
-    except OSError:
-        mute_open = False
-    else:
-        mute_open = False
+    # The server counts the players anew when it drops one: 5 is everybody (the server, the
+    # client and the three raw peers).
+    mute_open = not counts or counts[-1] == "5"
     alive = server.poll() is None and client.poll() is None
 
     print(f"flood: {sent / 1e6:.1f} MB of {LINE}-byte chat lines in {flood_s:.1f} s"
           f"{' (the server dropped the flooder)' if flooder_dropped else ''}")
     print(f"reading peer received {sum(read_bytes) / 1e6:.1f} MB; "
-          f"the peer that never reads was {'still connected' if mute_open else 'dropped'}")
+          f"the peer that never reads was {'still connected' if mute_open else 'dropped'} "
+          f"(player counts told: {' '.join(counts)})")
     print("peak resident memory (VmHWM), MB:    before    after   growth")
     for name, b, a in (("server", before[0], peaks[0]), ("client", before[1], peaks[1])):
         print(f"  {name:34}{b / 1024:8.1f}{a / 1024:9.1f}{(a - b) / 1024:9.1f}")
