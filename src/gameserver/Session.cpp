@@ -15,6 +15,10 @@ constexpr const char* kColourNames[] = {"Server", "Blue", "Green", "Grey", "Pink
 
 QString FromBytes(const std::string& bytes) { return DecodeText(QByteArray::fromStdString(bytes)); }
 std::string ToBytes(const QString& text) { return EncodeText(text).toStdString(); }
+// A text of the relay's own, made fit for the chat.
+QString Shown(const std::string& bytes) {
+  return QString::fromStdString(net::ShowableText(FromBytes(bytes).toStdString()));
+}
 
 }  // namespace
 
@@ -180,10 +184,10 @@ void Session::SessionKeys(const ReplyLine& line) {
   if (line.PlayerNumber) transport_.MyPlayerNumber = *line.PlayerNumber;
   if (line.GameCode) transport_.GameCode = *line.GameCode;
   if (line.EndText) {
-    RelayEnds(FromBytes(*line.EndText));
+    RelayEnds(Shown(*line.EndText));
     if (!On()) return;
   }
-  if (line.ChatText) Chat(FromBytes(*line.ChatText));
+  if (line.ChatText) Chat(Shown(*line.ChatText));
 }
 
 void Session::RelayEnds(const QString& text) {

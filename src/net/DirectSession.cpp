@@ -38,6 +38,9 @@ DirectSession::DirectSession(Game& game, QObject* parent)
     connect(socket, &Socket::SendComplete, this, [this] { sendComplete_ = true; });
   }
   connect(slots_[0], &Socket::ConnectionRequest, this, &DirectSession::OnConnectionRequest);
+  connect(&joinWatch_, &JoinWatch::silent, this, [this](int slot) {
+    if (server_ && slots_[slot]->State() == Socket::kConnected) DropPeer(slot);
+  });
 }
 
 DirectSession::~DirectSession() {
@@ -79,7 +82,21 @@ int DirectSession::ConnectedSlotCount() const {
 
 int DirectSession::ConnectedPlayers() const {
   if (GameServerOn()) return gameServer->OthersPresent() ? 5 : 1;
-  return 1 + ConnectedSlotCount();
+  if (!server_) return 1 + ConnectedSlotCount();
+  // On the server a connection is a player once it has said who it is.
+  int joined = 0;
+  for (int j = 1; j <= 4; ++j) joined += slots_[j]->State() == Socket::kConnected && joinWatch_.HasJoined(j) ? 1 : 0;
+  return 1 + joined;
+}
+
+bool DirectSession::JoinAllowed(int connection) const {
+  return !server_ || GameServerOn() || !joinWatch_.HasJoined(connection);
+}
+
+void DirectSession::SetName(const QString& name) {
+  QString kept = name;
+  kept.remove(QLatin1Char('|')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  name_ = kept.left(kNameLength);
 }
 
 int DirectSession::kolikospojen() const {
@@ -198,7 +215,7 @@ void DirectSession::ShowNetworkPanel() {
     return;
   }
   panel_.Visible = true;
-  if (ConnectedPlayers() == 1) {
+  if (ConnectedSlotCount() == 0) {
     emit layoutWanted(!status_.isEmpty());
     panel_.ExplanationVisible = true;
     panel_.SetupVisible = true;
@@ -265,7 +282,7 @@ bool DirectSession::SetupOk(const QString& address, const QString& port, const Q
   }
 
   panel_.InstructionsVisible = true;
-  if (ConnectedPlayers() == 1) {
+  if (ConnectedSlotCount() == 0) {
     panel_.ProgressVisible = true;
     panel_.AddressFramesVisible = true;
   }
@@ -340,6 +357,7 @@ void DirectSession::OnConnectionRequest(qintptr requestId) {
     slot->SetLocalPort(0);
     slot->Accept(requestId);
     seatOfSlot_[free] = -1;
+    joinWatch_.Accepted(free);
     OnConnect(free);
     PublishConnectedCount();
   } else {
@@ -352,7 +370,7 @@ void DirectSession::OnConnectionRequest(qintptr requestId) {
 void DirectSession::OnConnect(int k) {
   if (game_.State().Network.NetworkMode == 2) return;
   game_.State().Controls.RollButtonVisible = false;
-  if (ConnectedPlayers() <= 2) {
+  if (ConnectedSlotCount() <= 1) {
     hosts_.clear();
     InsertHostRow(QStringLiteral("server:") + QString::number(slots_[0]->LocalPort()), slots_[0]->SocketHandle());
     UpdateHostEntry(0, Std(QString(type_) + name_));
@@ -367,22 +385,24 @@ void DirectSession::OnConnect(int k) {
 
 void DirectSession::OnDataArrival(int k) {
   Socket* socket = slots_[k];
-  QString buffered;
+  QByteArray buffered;
   if (socket->PeekData(buffered) != 0) return;
-  if (!buffered.endsWith(QLatin1Char('|'))) {
-    // Nobody sends this much without a message end: a broken or hostile peer.
-    if (socket->BytesReceived() > kMaxUnframedBytes) {
-      if (server_) {
-        DropPeer(k);
-      } else {
-        socket->CloseSck();
-        ShowConnectionTrouble(k);
-      }
+  const qsizetype end = buffered.lastIndexOf('|') + 1;
+  // Nobody sends this much without a message end: a broken or hostile peer.
+  if (buffered.size() - end > kMaxUnframedBytes) {
+    if (server_) {
+      DropPeer(k);
+    } else {
+      socket->CloseSck();
+      ShowConnectionTrouble(k);
     }
     return;
   }
+  // The finished messages go now, the unfinished one waits for its end: a busy peer's stream
+  // seldom pauses exactly at a message end.
+  if (end == 0) return;
   QString batch;
-  if (socket->GetData(batch) != 0) return;
+  if (socket->GetData(batch, static_cast<int>(end)) != 0) return;
   const BusyScope scope(busy_);
   interpreter_.InterpretMessages(k, Std(batch));
 }
@@ -428,14 +448,18 @@ void DirectSession::UpdateHostEntry(int connection, const std::string& entry) {
     return;
   }
   if (connection < 0 || connection >= kSlots) return;
+  const bool joins = server_ && connection >= 1 && connection <= 4 && !joinWatch_.HasJoined(connection);
+  if (joins) joinWatch_.Joined(connection);
   const qintptr handle = slots_[connection]->SocketHandle();
   for (HostRow& row : hosts_) {
     if (row.Handle != handle) continue;
     row.Text += QLatin1Char(' ') + Q(entry);
     emit hostListChanged();
     emit playersChanged();
-    return;
+    break;
   }
+  // The joiner now counts as a player.
+  if (joins) PublishConnectedCount();
 }
 
 void DirectSession::DropPeer(int connection) {
@@ -450,6 +474,7 @@ void DirectSession::DropPeer(int connection) {
   }
   slots_[connection]->CloseSck();
   seatOfSlot_[connection] = -1;
+  joinWatch_.Forget(connection);
   PublishConnectedCount();
   if (!server_) ShowConnectionTrouble(connection);
 }
@@ -512,6 +537,9 @@ void DirectSession::ShowLobby() {
 void DirectSession::Approve() {
   GameState& s = game_.State();
   const bool gameServerOn = GameServerOn();
+  // Connections that never said who they are get no seat; the game turns callers away anyway.
+  for (int c = 1; c <= 4 && !gameServerOn; ++c)
+    if (slots_[c]->State() == Socket::kConnected && !joinWatch_.HasJoined(c)) DropPeer(c);
   // The Game Server keeps the number of players of the options.
   const int players = gameServerOn ? s.PlayerCount : kolikospojen();
   const qintptr listening = slots_[0]->SocketHandle();

@@ -13,6 +13,7 @@
 #include "config/Texts.h"
 #include "engine/Game.h"
 #include "net/Interpreter.h"
+#include "net/JoinWatch.h"
 #include "net/Socket.h"
 
 namespace zokdorv::net {
@@ -111,7 +112,7 @@ class DirectSession : public QObject, public SessionHooks {
   bool GameServerOn() const { return gameServer && game_.State().Network.NetworkMode == 2; }
 
   // The set-up inputs.
-  void SetName(const QString& name) { name_ = name.left(kNameLength); }
+  void SetName(const QString& name);  // without "|" and line breaks, which would break the messages
   const QString& Name() const { return name_; }
   void SetTypeLetter(QChar type) { type_ = type; }
   QChar TypeLetter() const { return type_; }
@@ -151,7 +152,8 @@ class DirectSession : public QObject, public SessionHooks {
   const QString& StatusText() const { return status_; }
   int ConnectedPlayers() const;
   int kolikospojen() const;
-  int ConnectedSlotCount() const;  // client slots 1..4 connected
+  int ConnectedSlotCount() const;  // client slots 1..4 connected, joined or not
+  JoinWatch& Joins() { return joinWatch_; }
   Socket* Slot(int index) const { return slots_[index]; }
   Interpreter& MessageInterpreter() { return interpreter_; }
   bool GatewayMappingTried() const { return gatewayMappingTried_; }
@@ -161,6 +163,7 @@ class DirectSession : public QObject, public SessionHooks {
   // SessionHooks
   bool PanelShowing() const override { return GameServerOn() ? gameServer->PanelShowing() : panel_.Visible; }
   bool ShowIpInChat() const override { return showIpInChat(); }
+  bool JoinAllowed(int connection) const override;
   std::string RemoteAddress(int connection) const override;
   int SeatOfConnection(int connection) const override;
   void AppendChat(const std::string& line) override { emit chatLine(QString::fromStdString(line)); }
@@ -212,6 +215,7 @@ class DirectSession : public QObject, public SessionHooks {
 
   Game& game_;
   Interpreter interpreter_;
+  JoinWatch joinWatch_;
   std::array<Socket*, kSlots> slots_{};
   std::array<int, kSlots> seatOfSlot_{};
   NetworkPanelModel panel_;

@@ -2,6 +2,7 @@
 #include "net/Interpreter.h"
 
 #include "engine/Fields.h"
+#include "engine/WriteCheck.h"
 #include "net/RollOffer.h"
 
 namespace zokdorv::net {
@@ -17,7 +18,7 @@ bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWrit
 
 void Interpreter::InterpretMessages(int sender, std::string_view batch) {
   // The segments are copied out first: a nested batch may run while this one waits on a send.
-  for (const std::string& segment : SplitBatch(batch)) HandleSegment(sender, segment);
+  for (const std::string& segment : SplitBatch(batch)) HandleSegment(sender, ShowableText(segment));
 }
 
 void Interpreter::HandleSegment(int sender, const std::string& segment) {
@@ -26,10 +27,11 @@ void Interpreter::HandleSegment(int sender, const std::string& segment) {
   const bool gameServer = s.Network.NetworkMode == 2;
   const bool fromClient = hooks_.IsServer() && !gameServer;
 
-  // Player count, seats, options and new game are the server's alone: from a client they are
-  // neither applied nor passed on.
+  // Player count, seats, options and new game are the server's alone, and a client joins once:
+  // from a client such messages are neither applied nor passed on.
   if (fromClient && (Contains(segment, kNewGameTag) || Contains(segment, kSeatTag) ||
-                     Contains(segment, kOptionsTag) || Contains(segment, kCountTag)))
+                     Contains(segment, kOptionsTag) || Contains(segment, kCountTag) ||
+                     (Contains(segment, kJoinTag) && !hooks_.JoinAllowed(sender))))
     return;
 
   const bool quit = t.ends_with(":quit");
@@ -86,6 +88,10 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
     game_.ComputeOpenFields();
     const ScoreSheet& sheet = s.Sheet(player);
     if (sheet.FieldWritten[m.Field] || !sheet.FieldOpen[m.Field]) return false;
+    // Only the value the dice give: this machine mirrored them. After a later roll of the same
+    // turn the writer's announcement is known here too.
+    const bool announcementKnown = sameTurn && s.ThrowNumber >= 2;
+    if (!WriteValueFits(s, player, m.Dice, m.Field, m.Value, announcementKnown)) return false;
   }
 
   ControlState& c = s.Controls;

@@ -22,6 +22,8 @@ class SessionHooks {
   virtual std::string RemoteAddress(int /*connection*/) const { return {}; }
   // The seat a connection plays on the server, -1 when it has none (before approval).
   virtual int SeatOfConnection(int /*connection*/) const { return -1; }
+  // The server takes one join from each connection.
+  virtual bool JoinAllowed(int /*connection*/) const { return true; }
 
   virtual void AppendChat(const std::string& /*line*/) {}
   virtual void DropPeer(int /*connection*/) {}

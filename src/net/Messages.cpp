@@ -262,6 +262,23 @@ std::string ComposeChat(std::string_view name, std::string_view text) {
 
 std::string ComposeQuit(std::string_view name) { return std::string(name) + ":quit|"; }
 
+std::string ShowableText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // U+0080..U+009F are 0xC2 0x80..0x9F in UTF-8.
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      shown += '?';
+      if (c1) ++i;
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
 std::string CleanChatText(std::string_view typed) {
   std::string kept;
   kept.reserve(typed.size());

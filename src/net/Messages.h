@@ -89,6 +89,10 @@ std::string ComposeJoin(char type, std::string_view trimmedName);
 std::string ComposeNewGame();
 std::string ComposeChat(std::string_view name, std::string_view text);  // name + ":" + text + "|"
 std::string ComposeQuit(std::string_view name);                         // name + ":quit|"
+// Text from another machine or the relay made fit to show, store and pass on: every control
+// character (C0, DEL, and C1, which bytes the code page lacks decode to) becomes "?", so none can
+// break a line of the chat, a file or the window. UTF-8 in and out.
+std::string ShowableText(std::string_view text);
 // Chat text as the Send button cleans it: every "|" and every CR LF removed (also lone CR and
 // LF), then trimmed of spaces.
 std::string CleanChatText(std::string_view typed);

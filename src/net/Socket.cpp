@@ -205,6 +205,7 @@ QTcpSocket* Socket::NewTcpSocket() {
 }
 
 void Socket::AttachTcp(QTcpSocket* socket) {
+  socket->setReadBufferSize(kReadAheadBytes);
   connect(socket, &QAbstractSocket::connected, this, [this, socket] {
     SignalScope scope;
     OnConnected(socket);
@@ -310,6 +311,8 @@ int Socket::Listen() {
 
 void Socket::CloseSck() {
   if (state_ == kClosed && !tcp_ && !server_ && !udp_ && lookupId_ == -1) return;
+  // A connection that failed has nothing left worth flushing: it goes at once.
+  const bool failed = state_ == kError;
   state_ = kClosing;
   ++generation_;
   if (lookupId_ != -1) {
@@ -319,7 +322,12 @@ void Socket::CloseSck() {
   if (QTcpSocket* socket = tcp_) {
     tcp_ = nullptr;
     socket->disconnect(this);
-    CloseGracefully(socket);
+    if (failed) {
+      socket->abort();
+      Retire(socket);
+    } else {
+      CloseGracefully(socket);
+    }
   }
   if (QTcpServer* server = server_) {
     server_ = nullptr;
@@ -627,9 +635,26 @@ int Socket::SendData(const QByteArray& bytes) {
   if (protocol_ == kUdp) return SendDatagram(bytes);
   if (state_ != kConnected || !tcp_) return kWrongProtocolOrState;
   if (bytes.isEmpty()) return 0;
+  if (tcp_->bytesToWrite() + bytes.size() > kMaxUnsentBytes) {
+    FailSending();
+    return kNoBufferSpace;
+  }
   if (tcp_->write(bytes) != bytes.size()) return ErrorNumber(tcp_->error());
   handedOver_ += bytes.size();
   return 0;
+}
+
+void Socket::FailSending() {
+  state_ = kError;
+  const quint64 generation = generation_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation] {
+        if (generation != generation_ || state_ != kError) return;
+        SignalScope scope;
+        emit ErrorEvent(kNoBufferSpace, ErrorDescription(kNoBufferSpace), kSourcePrefix + QStringLiteral("SendBufferedData"));
+      },
+      Qt::QueuedConnection);
 }
 
 void Socket::OnBytesWritten(QTcpSocket* socket) {

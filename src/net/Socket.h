@@ -48,12 +48,20 @@ class Socket : public QObject {
     kAddressInUse = 10048,
     kCannotAssignAddress = 10049,
     kConnectionAborted = 10053,
+    kNoBufferSpace = 10055,
     kConnectionReset = 10054,
     kTimedOut = 10060,
     kConnectionRefused = 10061,
     kNoRouteToHost = 10065,
     kHostNotFound = 11001
   };
+
+  // A connection whose peer leaves this much of what we sent unread fails with 10055 ("No
+  // buffer space available.") and the Error event: we would otherwise keep all of it.
+  static constexpr qint64 kMaxUnsentBytes = 1 << 20;
+  // What Qt reads ahead of the owner: beyond it the peer waits, instead of our memory growing
+  // with everything it sends while a handler is busy.
+  static constexpr qint64 kReadAheadBytes = 64 * 1024;
 
   explicit Socket(QObject* parent = nullptr);
   ~Socket() override;
@@ -128,6 +136,8 @@ class Socket : public QObject {
   bool ReceiveAvailable();
   void PeerClosed();
   void RaiseError(int number, const QString& operation);
+  // The send buffer is full: state 9 now, the Error event once the caller's code is done.
+  void FailSending();
   int TakeData(QByteArray& data, int maxLength, bool remove);
   int SendDatagram(const QByteArray& bytes);
 

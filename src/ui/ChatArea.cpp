@@ -3,6 +3,8 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "config/Texts.h"
 #include "ui/UiGeometry.h"
@@ -69,8 +71,27 @@ void ChatArea::ApplyLanguage(bool english) {
 
 void ChatArea::AppendLine(const QString& line) {
   // Every line is followed by an empty one, and the newest stays in view.
-  chat_->appendPlainText(line + QLatin1Char('\n'));
+  // A line alone never outgrows the history: its text and two line ends fit.
+  chat_->appendPlainText(line.left(kHistoryCharacters - 2) + QLatin1Char('\n'));
+  DropOldestBeyondHistory();
   chat_->moveCursor(QTextCursor::End);
+}
+
+void ChatArea::DropOldestBeyondHistory() {
+  QTextDocument* document = chat_->document();
+  const int excess = document->characterCount() - kHistoryCharacters;
+  if (excess <= 0) return;
+  // Whole lines from the top, in one edit, until the rest fits.
+  int removed = 0;
+  QTextBlock block = document->firstBlock();
+  while (block.isValid() && removed < excess && block.next().isValid()) {
+    removed += block.length();
+    block = block.next();
+  }
+  QTextCursor cursor(document);
+  cursor.setPosition(0);
+  cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
 }
 
 bool ChatArea::eventFilter(QObject* watched, QEvent* event) {

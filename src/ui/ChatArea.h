@@ -15,6 +15,10 @@ class ChatArea : public QObject {
   // Builds the column and the bar as children of `client`.
   explicit ChatArea(QWidget* client);
 
+  // The chat box keeps the newest lines up to this many characters (about 256 KiB of text), so
+  // that a long evening or a flooding peer cannot make it grow without end.
+  static constexpr int kHistoryCharacters = 128 * 1024;
+
   QPlainTextEdit* ChatText() const { return chat_; }
   QLineEdit* Input() const { return input_; }
   QPushButton* SendButton() const { return send_; }
@@ -29,6 +33,8 @@ class ChatArea : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void DropOldestBeyondHistory();
+
   QPlainTextEdit* chat_ = nullptr;
   QWidget* bar_ = nullptr;
   QLineEdit* input_ = nullptr;

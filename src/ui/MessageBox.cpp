@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/FramingFreeInput.h"
+
 namespace zokdorv {
 
 namespace {
@@ -285,6 +287,7 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
   auto* input = new QLineEdit(&dialog);
   input->setObjectName(QStringLiteral("input"));
   input->setMaxLength(kInputMaxLength);
+  ui::KeepFramingOut(input);  // its answers (names, GameIDs) go onto the wire
   QPushButton* ok = dialog.AddButton(Text(Word::Ok, english), kYes);
   dialog.AddButton(Text(Word::Cancel, english), kCancel);
   ok->setAutoDefault(false);

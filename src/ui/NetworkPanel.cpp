@@ -8,6 +8,7 @@
 #include "config/Texts.h"
 #include "engine/Fields.h"
 #include "ui/ClickableLabel.h"
+#include "ui/FramingFreeInput.h"
 #include "ui/Gradient.h"
 #include "ui/UiGeometry.h"
 
@@ -149,6 +150,7 @@ void NetworkPanel::BuildSetupDialog() {
   nameCaption_ = Label(setup_, "Label9", G::kSetupNameCaption);
   name_ = Edit(setup_, "Chater", G::kSetupName);
   name_->setMaxLength(kNameLength);
+  KeepFramingOut(name_);
   name_->setFont(SheetFont(true));
 
   // Bordered like the players frame's type labels, so it reads as the same kind of switch.

@@ -320,7 +320,7 @@ void WindowNetwork::StartClient(const QString& host, int port) {
 }
 
 void WindowNetwork::MaybeStart() {
-  // --start-when: approve once that many players are present and every row carries its player,
+  // --start-when: approve once that many players are present, each on its completed row,
   // and not inside a connection's handling, whose count messages must reach the joiner first.
   if (session_.Busy()) {
     QTimer::singleShot(5, this, &WindowNetwork::MaybeStart);
@@ -334,11 +334,14 @@ void WindowNetwork::MaybeStart() {
     return;
   }
   if (startWhen_ < 2 || !session_.IsServer() || !session_.Panel().Visible || !session_.Panel().LobbyVisible) return;
-  if (session_.ConnectedPlayers() < startWhen_ || session_.HostList().size() < startWhen_) return;
+  if (session_.ConnectedPlayers() < startWhen_) return;
+  // Rows of connections that have not joined carry no player and take no seat.
+  int players = 0;
   for (const net::HostRow& row : session_.HostList()) {
     const int space = row.Text.indexOf(QLatin1Char(' '));
-    if (space < 0 || space + 1 >= row.Text.size()) return;
+    players += space >= 0 && space + 1 < row.Text.size() ? 1 : 0;
   }
+  if (players < startWhen_) return;
   startWhen_ = 0;
   session_.Approve();
 }

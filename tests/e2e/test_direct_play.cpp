@@ -30,12 +30,12 @@ constexpr int kExitGraceMs = 5000;
 // Rows 11 and 12 stay on: eight fields a player, a game of a second or two.
 const QString kTwoRowsOff = QStringLiteral("0,1,2,3,4,5,6,7,8,9,10");
 
-// Throw messages as a peer composes them; the dice are 6 5 4 3 2 1, none held.
-QByteArray RollMessage(int seat, int throwNumber) {
-  return QString::asprintf(":sys1KC4920%d0%d605040302010255|", throwNumber, seat).toLatin1();
+// Throw messages as a peer composes them; the dice are 6 5 4 3 2 1 unless given, none held.
+QByteArray RollMessage(int seat, int throwNumber, const char* pairs = "605040302010") {
+  return QString::asprintf(":sys1KC4920%d0%d%s255|", throwNumber, seat, pairs).toLatin1();
 }
-QByteArray WriteMessage(int seat, int throwNumber, int field, int value) {
-  return QString::asprintf(":sys1KC4920%d1%d605040302010%02d%c%03d|", throwNumber, seat, field, value < 0 ? '-' : '+',
+QByteArray WriteMessage(int seat, int throwNumber, int field, int value, const char* pairs = "605040302010") {
+  return QString::asprintf(":sys1KC4920%d1%d%s%02d%c%03d|", throwNumber, seat, pairs, field, value < 0 ? '-' : '+',
                            std::abs(value))
       .toLatin1();
 }
@@ -83,6 +83,7 @@ class DirectPlayTest : public QObject {
   void joinersKnowTheCountBeforeTheGameStarts();
   void fifthClientIsTurnedAway();
   void hostileLobbyPeersLeaveTheGameIntact();
+  void silentConnectionsNeitherStartNorBlockTheGame();
   void forgedThrowsOfASeatedPeerAreRejected();
   void chatKeepsCroatianLetters();
 
@@ -328,18 +329,19 @@ void DirectPlayTest::fifthClientIsTurnedAway() {
 
 void DirectPlayTest::hostileLobbyPeersLeaveTheGameIntact() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "2", "--rows-off", kTwoRowsOff});
+  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
   QVERIFY(server);
-  // Two raw peers come first and never name themselves: the game waits until both are gone.
+  QVERIFY(WaitListening(port));
+  Machine* client = LaunchClient(QStringLiteral("CliA"), port);
+  QVERIFY(client);
+  // Two raw peers that never name themselves: neither counted nor seated, they only listen and
+  // send. The real client waits in the lobby for a third player.
   RawPeer* flood = ConnectPeer(port);
   QVERIFY(flood);
   QVERIFY(flood->WaitFor(":sys143982|"));
   RawPeer* hostile = ConnectPeer(port);
   QVERIFY(hostile);
-  QVERIFY(hostile->WaitFor(":sys143983|"));
-  Machine* client = LaunchClient(QStringLiteral("CliA"), port);
-  QVERIFY(client);
-  QVERIFY(hostile->WaitFor(":sys13428CCliA|"));  // the real client's join, relayed: it waits in the lobby
+  QVERIFY(hostile->WaitFor(":sys143982|"));
 
   // A megabyte without a message end: the sender is dropped.
   flood->Send(QByteArray(1 << 20, 'x'));
@@ -376,11 +378,45 @@ void DirectPlayTest::hostileLobbyPeersLeaveTheGameIntact() {
   }
   QVERIFY(hostile->WaitClosed());
 
-  // With the strangers gone the two real machines start, on the server's table, and finish.
-  CHECK_EMPTY(ExitProblems({server, client}, kShortGameMs));
+  // With the strangers gone a third player comes; the three start, on the server's table, and finish.
+  Machine* third = LaunchClient(QStringLiteral("CliB"), port);
+  QVERIFY(third);
+  CHECK_EMPTY(ExitProblems({server, client, third}, kShortGameMs));
   const QStringList trace = CompleteLines(server->trace);
   QCOMPARE(CompleteLines(client->trace), trace);
-  CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(11, 12)));
+  QCOMPARE(CompleteLines(third->trace), trace);
+  CHECK_EMPTY(CheckFinishedGame(trace, 3, TableFields(11, 12)));
+}
+
+void DirectPlayTest::silentConnectionsNeitherStartNorBlockTheGame() {
+  const quint16 port = FreePort();
+  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
+  QVERIFY(server);
+  QVERIFY(WaitListening(port));
+  Machine* a = LaunchClient(QStringLiteral("CliA"), port);
+  QVERIFY(a);
+  // Two connections that never join: taken in, but the count stays at the two players.
+  RawPeer* silent[2] = {ConnectPeer(port), ConnectPeer(port)};
+  for (RawPeer* peer : silent) {
+    QVERIFY(peer);
+    QVERIFY(peer->WaitFor(":sys143982|"));
+  }
+  // Four connections, two players: no start yet.
+  QTest::qWait(500);
+  for (RawPeer* peer : silent) QVERIFY(!peer->received.contains(":sys1SP70"));
+
+  Machine* b = LaunchClient(QStringLiteral("CliB"), port);
+  QVERIFY(b);
+  // The third player starts the game; the silent connections get no seat and are closed.
+  for (RawPeer* peer : silent) {
+    QVERIFY(peer->WaitClosed(kShortGameMs));
+    QVERIFY(!peer->received.contains(":sys16358"));
+  }
+  CHECK_EMPTY(ExitProblems({server, a, b}, kShortGameMs));
+  const QStringList trace = CompleteLines(server->trace);
+  QCOMPARE(CompleteLines(a->trace), trace);
+  QCOMPARE(CompleteLines(b->trace), trace);
+  CHECK_EMPTY(CheckFinishedGame(trace, 3, TableFields(11, 12)));
 }
 
 void DirectPlayTest::forgedThrowsOfASeatedPeerAreRejected() {
@@ -424,15 +460,18 @@ void DirectPlayTest::forgedThrowsOfASeatedPeerAreRejected() {
       ":sys143981|",
   };
   for (const QByteArray& message : forged) forger->Send(message);
-  forger->Send(RollMessage(seat, 1));
-  forger->Send(WriteMessage(seat, 1, field, 50));
-  forger->Send(WriteMessage(seat, 2, field, 66));  // the same field once more
+  // Five sixes: the Dorv gives 80 and nothing else. Every other value is dropped.
+  const char* sixes = "606060606010";
+  forger->Send(RollMessage(seat, 1, sixes));
+  for (int value : {81, 999, -80, -999, 0, 50}) forger->Send(WriteMessage(seat, 1, field, value, sixes));
+  forger->Send(WriteMessage(seat, 1, field, 80, sixes));
+  forger->Send(WriteMessage(seat, 2, field, 80, sixes));  // the same field once more
 
   CHECK_EMPTY(ExitProblems({server, client}, kShortGameMs));
   const QStringList trace = CompleteLines(server->trace);
   QCOMPARE(CompleteLines(client->trace), trace);
   CHECK_EMPTY(CheckFinishedGame(trace, 3, {field}));
-  QVERIFY2(trace.contains(QStringLiteral("write 1 %1 1 %2 50").arg(seat + 1).arg(field)), qPrintable(trace.join('\n')));
+  QVERIFY2(trace.contains(QStringLiteral("write 1 %1 1 %2 80").arg(seat + 1).arg(field)), qPrintable(trace.join('\n')));
 }
 
 void DirectPlayTest::chatKeepsCroatianLetters() {

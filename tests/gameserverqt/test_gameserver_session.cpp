@@ -91,6 +91,7 @@ class GameServerSessionTest : public QObject {
   void keysInsideAChatLineAreData();
   void overlongAndEndlessRepliesAreCut();
   void onePlayerIsRefused();
+  void relayTextsShowControlCharactersAsQuestionMarks();
 };
 
 void GameServerSessionTest::createSendsTheDirectoryAndSessionRequestsByteForByte() {
@@ -410,6 +411,22 @@ void GameServerSessionTest::onePlayerIsRefused() {
   QCOMPARE(m.state().Network.NetworkMode, 0);
   QCOMPARE(m.gs.CheckedItem(), -1);
   QCOMPARE(relay.requests.size(), 0);
+}
+
+void GameServerSessionTest::relayTextsShowControlCharactersAsQuestionMarks() {
+  FakeRelay relay;
+  int polls = 0;
+  StandardRelay(relay, 1, [&](const Request&) -> QByteArray {
+    ++polls;
+    if (polls == 1) return FakeRelay::Reply({QByteArray(":sys14PorRelay\0says\x1b[2J\x81!", 25)});
+    if (polls == 2) return FakeRelay::Reply({QByteArray(":sys15PorGame\x01gone\x7f")});
+    return FakeRelay::Reply({});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return polls >= 2 && m.state().Network.NetworkMode == 0; }, kWait));
+  QVERIFY2(m.chat.contains(QStringLiteral("Relay?says?[2J?!")), qPrintable(m.chat.join(QLatin1Char('\n'))));
+  QVERIFY2(m.chat.contains(QStringLiteral("Game?gone?")), qPrintable(m.chat.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(GameServerSessionTest)

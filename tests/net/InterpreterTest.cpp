@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{"TwentySixCharacters", Throw("200" "315010612040"), 1, false, {{0, kColourAnnounced}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InterpreterTest, WriteTakesTheValueAsReceived) {
+TEST_F(InterpreterTest, WriteStoresTheReceivedValue) {
   JoinGame(2, 1);
   // The Down column fills from the top: Max (field 7) is open once Ones..Min are written.
   ScoreSheet& sheet = s.Sheet(1);
@@ -219,15 +219,15 @@ TEST_F(InterpreterTest, WriteTakesTheValueAsReceived) {
   s.FieldsWritten = kMax;
 
   Feed(
-      ":sys1KC4920" "210" "315010612040" "07-005|");
+      ":sys1KC4920" "210" "315010612040" "07+017|");  // the sum of 3 5 1 6 2
 
-  EXPECT_EQ(sheet.FieldValues[7], -5);
+  EXPECT_EQ(sheet.FieldValues[7], 17);
   EXPECT_TRUE(sheet.FieldWritten[7]);
   EXPECT_TRUE(s.TurnWritten);
   EXPECT_EQ(s.FieldsWritten, kMax + 1);
   EXPECT_EQ(s.CurrentPlayer, 1);
   EXPECT_EQ(s.ThrowNumber, 2);
-  EXPECT_EQ(view.Writes, (std::vector<testing::Write>{{1, 2, 7, -5}}));
+  EXPECT_EQ(view.Writes, (std::vector<testing::Write>{{1, 2, 7, 17}}));
   ASSERT_FALSE(view.Painted.empty());
   EXPECT_EQ(view.Painted.back(), (std::pair<int, std::uint32_t>{7, kColourJustWritten}));
   EXPECT_EQ(view.Sounds, std::vector<int>{kSoundWritten}) << "no dice sound for a write";
@@ -249,7 +249,7 @@ TEST_P(WriteOfferTest, NextSeatIsOfferedTheRollAndTheLastMirroredFieldEndsTheGam
   const int writers[] = {0, 1, 2, 0, 1, 2};
   for (int i = 0; i < 5; ++i) {
     const int field = i < 3 ? kFreeOnes : kFreeTwos;
-    Feed(Write(1, writers[i], field, i + 1));
+    Feed(Write(1, writers[i], field, i < 3 ? 1 : 2));  // what 3 5 1 6 2 give
     ASSERT_TRUE(s.Sheet(writers[i] + 1).FieldWritten[field]) << "write " << i;
     EXPECT_EQ(s.Controls.RollButtonVisible, GetParam().offeredAfter[i]) << "write " << i;
     EXPECT_FALSE(s.GameOver) << "write " << i;
@@ -258,7 +258,7 @@ TEST_P(WriteOfferTest, NextSeatIsOfferedTheRollAndTheLastMirroredFieldEndsTheGam
 
   // Everyone else left: the rule alone would offer the roll, but the game is over.
   s.Network.ConnectedCount = 1;
-  Feed(Write(1, 2, kFreeTwos, 6));
+  Feed(Write(1, 2, kFreeTwos, 2));
   EXPECT_TRUE(s.GameOver);
   EXPECT_EQ(view.GamesEnded, 1);
   EXPECT_EQ(s.FieldsWritten, 6);
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Seats, WriteOfferTest,
 
 TEST_F(InterpreterTest, ServerAcceptsAndRelaysAThrowForTheSeatTheConnectionPlays) {
   JoinGame(3, 0);
-  Feed(Write(1, 0, kFreeOnes, 3));
+  Feed(Write(1, 0, kFreeOnes, 1));
   hooks.Server = true;
   hooks.SeatOf = {{1, 1}, {2, 2}};
   hooks.Got = {};
@@ -356,7 +356,7 @@ class HostileMessageTest : public InterpreterTest, public ::testing::WithParamIn
 TEST_P(HostileMessageTest, IsDroppedWithoutChangeOrRelay) {
   // Three players, five dice and three throws; each wrote Free Ones, and the first is on throw 2.
   JoinGame(3, 1);
-  Feed(Write(1, 0, kFreeOnes, 3) + Write(1, 1, kFreeOnes, 2) + Write(1, 2, kFreeOnes, 4) + Roll(1, 0) + Roll(2, 0));
+  Feed(Write(1, 0, kFreeOnes, 1) + Write(1, 1, kFreeOnes, 1) + Write(1, 2, kFreeOnes, 1) + Roll(1, 0) + Roll(2, 0));
   ASSERT_EQ(s.CurrentPlayer, 1);
   ASSERT_EQ(s.ThrowNumber, 2);
   ASSERT_EQ(s.FieldsWritten, 3);
@@ -390,17 +390,89 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"PlayerBeyondCount", Throw("303" "616161616161" "255")},
                       HostileCase{"WriterBeyondCount", Throw("314" "616161616161" "27+010")},
                       HostileCase{"ThrowBeyondThrowsPerTurn", Throw("400" "616161616161" "255")},
-                      HostileCase{"FieldAlreadyWritten", Write(2, 0, kFreeOnes, 5)},
-                      HostileCase{"FieldNotOpen", Write(2, 0, kDownSixes, 18)},  // Down fills from Ones
+                      HostileCase{"FieldAlreadyWritten", Write(2, 0, kFreeOnes, 1)},
+                      HostileCase{"FieldNotOpen", Write(2, 0, kDownSixes, 6)},  // Down fills from Ones
                       HostileCase{"PlayerNotOnTurn", Roll(1, 2)},
                       HostileCase{"NextPlayerRollsBeforeTheWrite", Roll(1, 1)},
-                      HostileCase{"NextPlayerWritesBeforeTheWrite", Write(1, 1, kFreeTwos, 4)},
-                      HostileCase{"OtherSeatOnServer", Roll(3, 0) + Write(2, 0, kFreeTwos, 6), true},
+                      HostileCase{"NextPlayerWritesBeforeTheWrite", Write(1, 1, kFreeTwos, 2)},
+                      HostileCase{"OtherSeatOnServer", Roll(3, 0) + Write(2, 0, kFreeTwos, 2), true},
                       HostileCase{"CountFromClient", ComposeCount(4), true},
                       HostileCase{"SeatsFromClient", SeatSet(0, 5), true},
                       HostileCase{"OptionsFromClient", Options("00" "1000" "1111111111110" "0"), true},
                       HostileCase{"NewGameFromClient", ComposeNewGame(), true},
                       HostileCase{"SeatTagInsideChatFromClient", "Eve:see :sys16358004x HEve|", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The value of a received write -----------------------------------------------------------
+
+// 4 4 4 2 5: Triple 22, Min and Max 19, Ones 0. The sixth die is not in a five-dice game.
+constexpr std::array<int, 6> kTripleDice{4, 4, 4, 2, 5, 6};
+constexpr std::array<int, 6> kNoneHeld{};
+constexpr int kFreeTriple = FieldIndex(kFree, kTriple);
+constexpr int kFreeMin = FieldIndex(kFree, kMin);
+constexpr int kFreeMax = FieldIndex(kFree, kMax);
+constexpr int kAnnounceTripleField = FieldIndex(kAnnounce, kTriple);
+
+struct ValueCase {
+  const char* name;
+  std::vector<std::pair<int, int>> rolls;  // the writer's rolls before its write: throw, announced field
+  int field;
+  int value;
+  bool applied;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteValueTest : public InterpreterTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(WriteValueTest, IsAppliedOnlyWhenTheDiceGiveIt) {
+  const ValueCase& c = GetParam();
+  JoinGame(2, 1);
+  int throwNumber = 1;
+  for (const auto& [t, announced] : c.rolls) {
+    Feed(ComposeRoll(t, 0, kTripleDice, kNoneHeld, announced));
+    throwNumber = t;
+  }
+  hooks.Got = {};
+  view.Forget();
+  const Snapshot before(s);
+
+  Feed(ComposeWrite(throwNumber, 0, kTripleDice, kNoneHeld, c.field, c.value));
+
+  if (c.applied) {
+    EXPECT_TRUE(s.Sheet(1).FieldWritten[c.field]);
+    EXPECT_EQ(s.Sheet(1).FieldValues[c.field], c.value);
+    EXPECT_EQ(s.FieldsWritten, 1);
+    EXPECT_EQ(hooks.Got.Relays.size(), 1u);
+  } else {
+    EXPECT_EQ(Snapshot(s), before);
+    EXPECT_EQ(hooks.Got, Calls{}) << "neither applied nor relayed";
+    EXPECT_TRUE(view.Writes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WriteValueTest,
+    ::testing::Values(
+        ValueCase{"RightValue", {{1, kNoField}}, kFreeTriple, 22, true},
+        ValueCase{"OnePointTooMany", {{1, kNoField}}, kFreeTriple, 23, false},
+        ValueCase{"ZeroWhereTheDiceScore", {{1, kNoField}}, kFreeTriple, 0, false},
+        ValueCase{"Ones999", {{1, kNoField}}, kFreeOnes, 999, false},
+        ValueCase{"MinMinus999", {{1, kNoField}}, kFreeMin, -999, false},
+        ValueCase{"MaxNegated", {{1, kNoField}}, kFreeMax, -19, false},
+        ValueCase{"MaxRight", {{1, kNoField}}, kFreeMax, 19, true},
+        // The announcement may follow the first roll unseen: the announced value or a crossed-out 0.
+        ValueCase{"AnnouncedAfterTheFirstRoll", {{1, kNoField}}, kAnnounceTripleField, 22, true},
+        ValueCase{"CrossedOutAfterTheFirstRoll", {{1, kNoField}}, kAnnounceTripleField, 0, true},
+        ValueCase{"AnnouncedTooHigh", {{1, kNoField}}, kAnnounceTripleField, 23, false},
+        // A computer writes before the roll that carries its announcement goes out.
+        ValueCase{"WriteBeforeAnyRoll", {}, kAnnounceTripleField, 22, true},
+        // The second roll tells the turn's announcement.
+        ValueCase{"AnnouncedAndRolledAgain", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 22, true},
+        ValueCase{"AnnouncedButZeroWritten", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 0, false},
+        ValueCase{"AnotherFieldThanTheAnnounced", {{1, kNoField}, {2, kAnnounceTripleField}}, kFreeTriple, 22, false},
+        ValueCase{"NothingAnnouncedByTheSecondRoll", {{1, kNoField}, {2, kNoField}}, kAnnounceTripleField, 22, false},
+        ValueCase{"CrossedOutAtTheSecondThrow", {{1, kNoField}, {2, kNoField}}, kAnnounceTripleField, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Seats and options ----------------------------------------------------------------------
@@ -579,6 +651,25 @@ TEST_F(InterpreterTest, ChatLinesCarryTheSenderAddressOnlyWhenAsked) {
   hooks.IpInChat = true;
   Feed("Ana:again|", 2);
   EXPECT_EQ(hooks.Got.Chat, (std::vector<std::string>{"Ana:hi", "[127.0.0.2] Ana:again"}));
+}
+
+TEST_F(InterpreterTest, ControlCharactersArriveAsQuestionMarksWhereverTheyAreShownOrKept) {
+  // On the server: a join and a chat line, shown, kept in the host list and relayed.
+  hooks.Server = true;
+  Feed(std::string(":sys13428HEv\0il\r\n|Eve:bell\a and\0nul\x7f|", 37));
+  EXPECT_EQ(hooks.Got.HostEntries, (std::vector<std::pair<int, std::string>>{{1, "HEv?il??"}}));
+  EXPECT_EQ(hooks.Got.Joins, (std::vector<std::pair<int, std::string>>{{1, "Ev?il??"}}));
+  EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Eve:bell? and?nul?"});
+  EXPECT_EQ(hooks.Got.Relays, (std::vector<Relayed>{{1, ":sys13428HEv?il??", false}, {1, "Eve:bell? and?nul?", false}}));
+
+  // On a client: a name in the seat rows becomes a player's name, which files keep.
+  hooks.Server = false;
+  std::string seats;
+  for (int row = 0; row < kPlayerSlots; ++row)
+    seats += ComposeSeat(1, row, 2, row == 0 ? std::string("127.0.0.1 HNo\r\nLine") : std::string(kHostRows[row]));
+  Feed(seats);
+  EXPECT_EQ(s.Players[0].Name, "No??Line");
+  EXPECT_EQ(s.Network.PlayerRows[0], "127.0.0.1 HNo??Line");
 }
 
 TEST_F(InterpreterTest, BatchesSplitIntoSegmentsInOrderAndSkipWhatIsNoMessage) {

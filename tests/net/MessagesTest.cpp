@@ -113,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(Typed, CleanChatTextTest,
                                            CleanCase{"| |\r\n", ""}, CleanCase{" a  b ", "a  b"},
                                            CleanCase{"Čestitam|", "Čestitam"}));
 
+struct ShownCase {
+  const char* name;
+  std::string received;  // UTF-8, as the socket decoded the peer's bytes
+  std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
+class ShowableTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShowableTextTest, TurnsEveryControlCharacterIntoAQuestionMark) {
+  EXPECT_EQ(ShowableText(GetParam().received), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Received, ShowableTextTest,
+    ::testing::Values(ShownCase{"Nul", std::string("Ana:a\0b", 7), "Ana:a?b"},
+                      ShownCase{"LineBreaks", "Ana:one\r\ntwo\rthree\n", "Ana:one??two?three?"},
+                      ShownCase{"TabBellEscapeDel", "\t\a\x1b[2J\x7f", "???[2J?"},
+                      // Bytes Windows-1250 lacks (0x81, 0x90) decode to C1 controls U+0081, U+0090.
+                      ShownCase{"C1FromMissingBytes", "x\xC2\x81y\xC2\x90", "x?y?"},
+                      ShownCase{"LettersAndSignsStay", "Čćđšž § ° € … Ž", "Čćđšž § ° € … Ž"},
+                      ShownCase{"CutAfterTheLeadByte", "end\xC2", "end\xC2"},
+                      ShownCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Exact wire texts ----------------------------------------------------------------------
 
 TEST(ComposeTest, WritesEveryMessageByteForByte) {

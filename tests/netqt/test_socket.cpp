@@ -1,6 +1,10 @@
 // The socket object over real loopback connections: states, events, errors, text bytes, UDP.
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "net/Socket.h"
 
 using zokdorv::net::Socket;
@@ -56,6 +60,7 @@ class SocketTest : public QObject {
   void operationsCheckTheState();
   void emptySendRaisesNothing();
   void megabyteSendCompletes();
+  void unsentBacklogIsCapped();
   void closingInsideHandlersIsSafe();
   void udpDatagramsRoundTrip();
   void udpUnreadDatagramIsDropped();
@@ -332,6 +337,42 @@ void SocketTest::megabyteSendCompletes() {
   for (const QList<QVariant>& step : progress) {
     QCOMPARE(step.at(0).toLongLong() + step.at(1).toLongLong(), qint64(payload.size()));
   }
+}
+
+void SocketTest::unsentBacklogIsCapped() {
+  // A listener that never accepts, with a tiny receive buffer: nothing sent to it is read.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int size = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  QVERIFY(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+  QVERIFY(::listen(fd, 1) == 0);
+  QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+
+  Socket client;
+  QSignalSpy errors(&client, &Socket::ErrorEvent);
+  QCOMPARE(client.Connect(QStringLiteral("127.0.0.1"), ntohs(address.sin_port)), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(client.State(), int(Socket::kConnected), kWait);
+  const QByteArray chunk(64 * 1024, 'z');
+  int result = 0, chunks = 0;
+  for (; chunks < 256 && result == 0; ++chunks) {  // at most 16 MB
+    result = client.SendData(chunk);
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(result, int(Socket::kNoBufferSpace));
+  QVERIFY2(chunks < 128, qPrintable(QString::number(chunks)));  // a megabyte and the kernels' share
+  QCOMPARE(client.State(), int(Socket::kError));
+  QCOMPARE(client.SendData(chunk), int(Socket::kWrongProtocolOrState));
+  QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
+  QCOMPARE(errors.first().at(0).toInt(), 10055);
+  QCOMPARE(errors.first().at(1).toString(), QStringLiteral("No buffer space available."));
+  QCOMPARE(errors.first().at(2).toString(), QStringLiteral("CSocketMaster.SendBufferedData"));
+  client.CloseSck();
+  QCOMPARE(client.State(), int(Socket::kClosed));
+  ::close(fd);
 }
 
 void SocketTest::closingInsideHandlersIsSafe() {

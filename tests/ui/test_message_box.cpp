@@ -173,6 +173,17 @@ class MessageBoxTest : public QObject {
     QCOMPARE(InputBoxXP("Name:", kMessageTitle, QPoint(0, 0), Qt::black, true), QString("A name far l"));
   }
 
+  void inputBoxTakesNoFramingCharacters() {
+    // Its answers (a nickname, a GameID) go onto the wire, where "|" ends a message.
+    WhenShown([](QWidget* dialog) {
+      auto* input = dialog->findChild<QLineEdit*>();
+      QTest::keyClicks(input, "AB|C");
+      input->insert("D|\r\nE");
+      QTest::keyClick(input, Qt::Key_Return);
+    });
+    QCOMPARE(InputBoxXP("GameID:", kMessageTitle, QPoint(0, 0), Qt::black, true), QString("ABCDE"));
+  }
+
   void inputBoxStaysOnTheScreen() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const QPoint& corner : {QPoint(40, 30), QPoint(screen.right() + 500, screen.bottom() + 500)}) {

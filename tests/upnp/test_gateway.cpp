@@ -266,6 +266,7 @@ void GatewayTest::withoutARouterTheCountdownRunsOutAndPlayGoesOn() {
   QTcpSocket player;
   player.connectToHost(kLanAddress, static_cast<quint16>(server.Port()));
   QVERIFY(player.waitForConnected(kWait));
+  player.write(":sys13428HCli|");  // a player counts once it has joined
   QVERIFY(QTest::qWaitFor([&] { return server.f.window->Network().Session().ConnectedPlayers() == 2; }, kWait));
   // Nothing was confirmed, so closing asks the router nothing.
   server.f.window->close();
