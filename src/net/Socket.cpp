@@ -652,7 +652,8 @@ void Socket::FailSending() {
       [this, generation] {
         if (generation != generation_ || state_ != kError) return;
         SignalScope scope;
-        emit ErrorEvent(kNoBufferSpace, ErrorDescription(kNoBufferSpace), kSourcePrefix + QStringLiteral("SendBufferedData"));
+        emit ErrorEvent(kNoBufferSpace, ErrorDescription(kNoBufferSpace),
+                        kSourcePrefix + QStringLiteral("SendBufferedData"));
       },
       Qt::QueuedConnection);
 }

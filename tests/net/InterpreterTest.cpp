@@ -468,8 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A computer writes before the roll that carries its announcement goes out.
         ValueCase{"WriteBeforeAnyRoll", {}, kAnnounceTripleField, 22, true},
         // The second roll tells the turn's announcement.
-        ValueCase{"AnnouncedAndRolledAgain", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 22, true},
-        ValueCase{"AnnouncedButZeroWritten", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 0, false},
+        ValueCase{"AnnouncedAndRolledAgain", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 22,
+                  true},
+        ValueCase{"AnnouncedButZeroWritten", {{1, kNoField}, {2, kAnnounceTripleField}}, kAnnounceTripleField, 0,
+                  false},
         ValueCase{"AnotherFieldThanTheAnnounced", {{1, kNoField}, {2, kAnnounceTripleField}}, kFreeTriple, 22, false},
         ValueCase{"NothingAnnouncedByTheSecondRoll", {{1, kNoField}, {2, kNoField}}, kAnnounceTripleField, 22, false},
         ValueCase{"CrossedOutAtTheSecondThrow", {{1, kNoField}, {2, kNoField}}, kAnnounceTripleField, 0, true}),
@@ -660,7 +662,8 @@ TEST_F(InterpreterTest, ControlCharactersArriveAsQuestionMarksWhereverTheyAreSho
   EXPECT_EQ(hooks.Got.HostEntries, (std::vector<std::pair<int, std::string>>{{1, "HEv?il??"}}));
   EXPECT_EQ(hooks.Got.Joins, (std::vector<std::pair<int, std::string>>{{1, "Ev?il??"}}));
   EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Eve:bell? and?nul?"});
-  EXPECT_EQ(hooks.Got.Relays, (std::vector<Relayed>{{1, ":sys13428HEv?il??", false}, {1, "Eve:bell? and?nul?", false}}));
+  EXPECT_EQ(hooks.Got.Relays,
+            (std::vector<Relayed>{{1, ":sys13428HEv?il??", false}, {1, "Eve:bell? and?nul?", false}}));
 
   // On a client: a name in the seat rows becomes a player's name, which files keep.
   hooks.Server = false;

@@ -34,7 +34,9 @@ class MutePeer {
   MutePeer& operator=(const MutePeer&) = delete;
 
   bool Connected() const { return connected_; }
-  bool Send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size(); }
+  bool Send(const QByteArray& bytes) {
+    return ::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+  }
   // Reads everything that waits; true once the server has closed the connection.
   bool ClosedByServer() {
     char chunk[65536];

@@ -2,6 +2,7 @@
 // the chat box keeps a bounded history of the newest lines.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -26,7 +27,8 @@ void NetworkTextTest::nameBoxTakesNoFramingCharacters_data() {
   QTest::addColumn<bool>("pasted");
   QTest::addColumn<QString>("name");
   QTest::newRow("typed message") << QStringLiteral("Ana|:sys114") << false << QStringLiteral("Ana:sys114");
-  QTest::newRow("pasted message") << QStringLiteral("Ana|:sys114120|") << true << QStringLiteral("Ana:sys1141");  // cut to 12, then cleaned
+  // Cut to twelve characters, then cleaned.
+  QTest::newRow("pasted message") << QStringLiteral("Ana|:sys114120|") << true << QStringLiteral("Ana:sys1141");
   QTest::newRow("pasted lines") << QStringLiteral("Bo\r\nb|\n|") << true << QStringLiteral("Bob");
   QTest::newRow("ordinary name") << QStringLiteral("Đuro Ž.") << true << QStringLiteral("Đuro Ž.");
 }
@@ -48,15 +50,21 @@ void NetworkTextTest::nameBoxTakesNoFramingCharacters() {
   // What the direct session and the Game Server put into joins, chat lines and quits.
   QCOMPARE(f.window->Network().Session().Name(), name);
   QCOMPARE(f.window->Network().GameServer().nickname(), name);
+  // A name set by the program, which no validator sees, reaches the session cleaned all the same.
+  f.window->Network().SetName(typed);
+  const QString cleaned = QString(typed).left(12).remove(QRegularExpression(QStringLiteral("[|\r\n]")));
+  QCOMPARE(f.window->Network().Session().Name(), cleaned);
 }
 
 void NetworkTextTest::chatBoxKeepsTheNewestLinesWithinItsBound() {
   QWidget client;
   ChatArea chat(&client);
   const int lines = 3000;  // 600 000 characters, several times the bound
-  for (int i = 0; i < lines; ++i) chat.AppendLine(QStringLiteral("Eve:%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(188, 'z'));
+  for (int i = 0; i < lines; ++i)
+    chat.AppendLine(QStringLiteral("Eve:%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(188, 'z'));
   const QTextDocument* document = chat.ChatText()->document();
-  QVERIFY2(document->characterCount() <= ChatArea::kHistoryCharacters, qPrintable(QString::number(document->characterCount())));
+  QVERIFY2(document->characterCount() <= ChatArea::kHistoryCharacters,
+           qPrintable(QString::number(document->characterCount())));
   QVERIFY(document->characterCount() > ChatArea::kHistoryCharacters / 2);
   // The newest line is last, followed by its empty line; the kept lines run without a gap.
   const QStringList shown = chat.ChatText()->toPlainText().split(QLatin1Char('\n'));
