@@ -306,7 +306,7 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
   QFETCH(int, limit);
   QFETCH(bool, atExit);
   QVERIFY(StartRelay(0, {QStringLiteral("--max-messages"), QString::number(limit), QStringLiteral("--log-level"),
-                         QStringLiteral("info")}));
+                         QStringLiteral("debug")}));  // debug: each request as written, quit text included
   QString gameId;
   Process* ana = Create(QStringLiteral("Ana"), 2, {}, gameId);
   QVERIFY(ana);
