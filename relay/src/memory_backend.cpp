@@ -28,6 +28,10 @@ struct Seat {
   std::string code;
   std::vector<std::string> messages;
   Clock::time_point last_seen;
+  std::string name;  // from his join message, for the quit the relay may post for him
+  // Quit: he posted his quit. Dropped: the relay posted it for him (he stopped polling, or went
+  // past the message limit).
+  enum Left { Present, Quit, Dropped } left = Present;
 };
 
 struct Game {
@@ -229,8 +233,14 @@ class MemoryBackend final : public Backend {
     if (!path.empty()) {
       store_ = std::make_unique<SqliteStore>(path);
       store_->load(games_);
-      for (auto& [id, g] : games_)
+      for (auto& [id, g] : games_) {
+        for (auto& seat : g.seats) {
+          for (std::size_t k = 0; k < seat.messages.size() && seat.name.empty(); ++k)
+            seat.name = join_message_name(seat.messages[k]);
+          if (!seat.messages.empty() && is_quit_message(seat.messages.back())) seat.left = Seat::Quit;
+        }
         if (g.is_public && !g.finished && int(g.seats.size()) < g.players) open_[g.players].push_back(id);
+      }
       writer_ = std::thread([this] { write_loop(); });
     }
   }
@@ -315,6 +325,7 @@ class MemoryBackend final : public Backend {
 
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
+    PutResult result{PutResult::Stored};
     {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
@@ -325,28 +336,50 @@ class MemoryBackend final : public Backend {
       game.last_active = now;
       int have = int(seat->messages.size());
       if (seq <= have) return {PutResult::Repeated};
+      bool quit = is_quit_message(message);
+      // After his quit a player may only post it again (the game does when it leaves).
+      if (seat->left != Seat::Present) return {quit ? PutResult::Repeated : PutResult::Left};
       if (seq != have + 1) return {PutResult::OutOfOrder};
-      if (seq > limits_.max_messages) return {PutResult::TooMany};
-      seat->messages.push_back(message);
-      bool quit = is_quit_message(message) && !game.finished;
-      if (quit) game.finished = true;
-      // Written by the store's thread in the order of this lock; the acknowledgement waits for
-      // it (after_durable). Polls may see the message before: a relay that dies before the
-      // write leaves it unacknowledged, so the game posts the same message again.
-      if (store_)
-        enqueue([id, player, seq, message, quit](SqliteStore& st) {
-          st.add_message(id, player, seq, message);
-          if (quit) st.finish(id);
-        });
+      if (seq > limits_.max_messages && !quit) {
+        // His own quit would wait behind this refused message for ever: the relay posts it for
+        // him, past the limit, so that the others learn he left.
+        result.kind = PutResult::TooMany;
+        append(game, player, quit_message_for(player, seat->name), Seat::Dropped);
+      } else {
+        if (seat->name.empty()) seat->name = join_message_name(message);
+        append(game, player, message, quit ? Seat::Quit : Seat::Present);
+      }
     }
     if (on_message) on_message(id, player);
-    return {PutResult::Stored};
+    return result;
+  }
+
+  int drop_vanished() override {
+    std::vector<std::pair<std::string, int>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      auto limit = Clock::now() - std::chrono::seconds(limits_.player_timeout_seconds);
+      for (auto& [id, game] : games_) {
+        if (game.finished) continue;
+        for (std::size_t k = 0; k < game.seats.size(); ++k) {
+          if (game.seats[k].last_seen >= limit) continue;
+          int player = int(k) + 1;
+          append(game, player, quit_message_for(player, game.seats[k].name), Seat::Dropped);
+          dropped.emplace_back(id, player);
+          break;  // one quit ends the play of all the others
+        }
+      }
+    }
+    if (on_message)
+      for (auto& [id, player] : dropped) on_message(id, player);
+    return int(dropped.size());
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
     std::lock_guard lock(mutex_);
     Seat* seat = find_seat(id, code, me);
     if (!seat) return {GetResult::BadCode, {}};
+    if (seat->left == Seat::Dropped) return {GetResult::Left, {}};
     auto now = Clock::now();
     seat->last_seen = now;
     Game& game = games_[id];
@@ -416,6 +449,24 @@ class MemoryBackend final : public Backend {
     r.players = game.players;
     r.code = seat.code;
     return r;
+  }
+
+  // Stores the next message of player (mutex_ held); a quit finishes the game.
+  void append(Game& game, int player, const std::string& message, Seat::Left left) {
+    Seat& seat = game.seats[player - 1];
+    seat.messages.push_back(message);
+    seat.left = left;
+    int seq = int(seat.messages.size());
+    bool quit = left != Seat::Present && !game.finished;
+    if (quit) game.finished = true;
+    // Written by the store's thread in the order of this lock; the acknowledgement waits for
+    // it (after_durable). Polls may see the message before: a relay that dies before the
+    // write leaves it unacknowledged, so the game posts the same message again.
+    if (store_)
+      enqueue([id = game.id, player, seq, message, quit](SqliteStore& st) {
+        st.add_message(id, player, seq, message);
+        if (quit) st.finish(id);
+      });
   }
 
   Seat* find_seat(const std::string& id, const std::string& code, int player) {

@@ -1,14 +1,18 @@
 // Games in a shared Redis, so that several relay instances can serve the players of one game.
 // Every operation is one Lua script, atomic in Redis; a stored message is announced on the
-// channel "zr:wake", to which every instance listens to wake its own waiting polls.
+// channel "zr:wake", to which every instance listens to wake its own waiting polls. The calls
+// block for a round trip, so the server makes them on threads of their own (BackendCalls); a
+// thread of this backend pings Redis so that healthy() answers at once.
 #include "backend.hpp"
 #include "log.hpp"
+#include "log_limit.hpp"
 
 #include <hiredis/hiredis.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -19,12 +23,28 @@ namespace relay {
 
 namespace {
 
+// The order of the scripts in RedisBackend::scripts_.
+enum Script { JoinStranger, Create, JoinFriend, Put, Get, Expire, CountGames, Drop };
+
+// zr:seen holds "id:player" of the games under way, scored by when the player was last seen.
 const char* const kSeat = R"LUA(
 local function seat(g, id, code, now)
   local seats = tonumber(redis.call('HGET', g, 'seats')) + 1
   redis.call('HSET', g, 'seats', seats, 'c' .. seats, code, 's' .. seats, now)
   redis.call('ZADD', 'zr:active', now, id)
+  redis.call('ZADD', 'zr:seen', now, id .. ':' .. seats)
   return seats
+end
+)LUA";
+
+// The relay posts player p's quit for him ('n'..p: his quit text from his join message) and
+// finishes the game; 'q'..p = 2 marks that he was given up ('q'..p = 1: he posted his own quit).
+const char* const kLeave = R"LUA(
+local function leave(g, id, p, fallback)
+  local text = redis.call('HGET', g, 'n' .. p) or fallback
+  redis.call('RPUSH', 'zr:msgs:' .. id .. ':' .. p, text)
+  redis.call('HSET', g, 'finished', 1, 'q' .. p, 2)
+  redis.call('PUBLISH', 'zr:wake', id .. ':' .. p)
 end
 )LUA";
 
@@ -77,34 +97,46 @@ if tonumber(h[2]) >= tonumber(h[1]) then return {'', 0, 3} end
 return {id, seat(g, id, code, now), tonumber(h[1])}
 )LUA";
 
-// ARGV: id, player, code, seq, message, now, max messages, quit
-// Returns 0 stored, 1 repeated, -1 bad code, -2 out of order, -3 too many.
+// ARGV: id, player, code, seq, message, now, max messages, quit, his quit text when the
+// message is his join message (else ''), the quit text without a join message.
+// Returns 0 stored, 1 repeated, -1 bad code, -2 out of order, -3 too many, -4 left.
 const char* const kPut = R"LUA(
 local id, player, code, seq, msg, now, maxm, quit = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), ARGV[5], tonumber(ARGV[6]), tonumber(ARGV[7]), ARGV[8]
 local g = 'zr:game:' .. id
-local c = redis.call('HGET', g, 'c' .. player)
-if not c or c ~= code then return -1 end
+local h = redis.call('HMGET', g, 'c' .. player, 'q' .. player, 'finished')
+if not h[1] or h[1] ~= code then return -1 end
 redis.call('HSET', g, 's' .. player, now)
 redis.call('ZADD', 'zr:active', now, id)
+if h[3] == '0' then redis.call('ZADD', 'zr:seen', now, id .. ':' .. player) end
 local key = 'zr:msgs:' .. id .. ':' .. player
 local have = redis.call('LLEN', key)
 if seq <= have then return 1 end
+if h[2] then
+  if quit == '1' then return 1 end
+  return -4
+end
 if seq ~= have + 1 then return -2 end
-if seq > maxm then return -3 end
+if seq > maxm and quit ~= '1' then
+  leave(g, id, player, ARGV[10])
+  return -3
+end
 redis.call('RPUSH', key, msg)
-if quit == '1' then redis.call('HSET', g, 'finished', 1) end
+if quit == '1' then redis.call('HSET', g, 'finished', 1, 'q' .. player, 1) end
+if ARGV[9] ~= '' and redis.call('HEXISTS', g, 'n' .. player) == 0 then redis.call('HSET', g, 'n' .. player, ARGV[9]) end
 redis.call('PUBLISH', 'zr:wake', id .. ':' .. player)
 return 0
 )LUA";
 
-// ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, else {0, messages...}.
+// ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, {-2} given up, else {0, messages...}.
 const char* const kGet = R"LUA(
 local id, me, code, from, seq, max, now = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
 local g = 'zr:game:' .. id
-local h = redis.call('HMGET', g, 'c' .. me, 'seats')
+local h = redis.call('HMGET', g, 'c' .. me, 'seats', 'q' .. me, 'finished')
 if not h[1] or h[1] ~= code then return {-1} end
+if h[3] == '2' then return {-2} end
 redis.call('HSET', g, 's' .. me, now)
 redis.call('ZADD', 'zr:active', now, id)
+if h[4] == '0' then redis.call('ZADD', 'zr:seen', now, id .. ':' .. me) end
 if from > tonumber(h[2]) then return {0} end
 local out = redis.call('LRANGE', 'zr:msgs:' .. id .. ':' .. from, seq - 1, seq + max - 2)
 table.insert(out, 1, 0)
@@ -117,8 +149,24 @@ local ids = redis.call('ZRANGEBYSCORE', 'zr:active', '-inf', '(' .. ARGV[1], 'LI
 for _, id in ipairs(ids) do
   redis.call('DEL', 'zr:game:' .. id, 'zr:msgs:' .. id .. ':1', 'zr:msgs:' .. id .. ':2', 'zr:msgs:' .. id .. ':3', 'zr:msgs:' .. id .. ':4', 'zr:msgs:' .. id .. ':5')
   redis.call('ZREM', 'zr:active', id)
+  for p = 1, 5 do redis.call('ZREM', 'zr:seen', id .. ':' .. p) end
 end
 return #ids
+)LUA";
+
+// ARGV: oldest time still counted as present, the quit texts without a join message for
+// players 1 to 5. Gives up the first absent player of each game under way; returns how many.
+const char* const kDrop = R"LUA(
+local n = 0
+for _, m in ipairs(redis.call('ZRANGEBYSCORE', 'zr:seen', '-inf', '(' .. ARGV[1], 'LIMIT', 0, 200)) do
+  redis.call('ZREM', 'zr:seen', m)
+  local id, p = string.match(m, '^(.+):([1-5])$')
+  if id and redis.call('HGET', 'zr:game:' .. id, 'finished') == '0' then
+    leave('zr:game:' .. id, id, p, ARGV[1 + tonumber(p)])
+    n = n + 1
+  end
+end
+return n
 )LUA";
 
 const char* const kCounts = R"LUA(
@@ -178,15 +226,30 @@ long long now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+using Steady = std::chrono::steady_clock;
+
+// Requests wait this long for Redis before their call fails (503); the health check waits less,
+// so that /health turns to 503 soon after Redis stops answering.
+constexpr timeval kCallTimeout{2, 0};
+constexpr timeval kPingTimeout{0, 500000};
+constexpr auto kPingEvery = std::chrono::milliseconds(250);
+
 class RedisBackend final : public Backend {
  public:
   RedisBackend(const Limits& limits, const RedisAddress& address) : limits_(limits), address_(address) {
     for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(std::string(kSeat) + s);
-    for (auto* s : {kPut, kGet, kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(std::string(kLeave) + kPut);
+    for (auto* s : {kGet, kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(std::string(kLeave) + kDrop);
   }
 
   ~RedisBackend() override {
-    stopping_ = true;
+    {
+      std::lock_guard lock(watch_mutex_);
+      stopping_ = true;
+    }
+    watch_wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
     {
       std::lock_guard lock(sub_mutex_);
       if (sub_ && sub_->fd >= 0) ::shutdown(sub_->fd, SHUT_RDWR);
@@ -197,9 +260,12 @@ class RedisBackend final : public Backend {
   }
 
   bool start(std::string& error) {
-    redisContext* c = connect(error);
+    redisContext* c = connect(error, kCallTimeout);
     if (!c) return false;
     release(c);
+    healthy_ = true;
+    healthy_since_ = Steady::now();
+    watcher_ = std::thread([this] { watch_loop(); });
     return true;
   }
 
@@ -210,8 +276,8 @@ class RedisBackend final : public Backend {
   SessionResult join_stranger(int players, const std::string& previous) override {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::string code = random_game_code();
-      ReplyPtr r(eval(0, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
-                          std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
+      ReplyPtr r(eval(JoinStranger, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
+                                     std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
       SessionResult s = seated(r.r, code);
       if (s.game_id != "!") return s;
     }
@@ -221,8 +287,8 @@ class RedisBackend final : public Backend {
   SessionResult create_for_friend(int players) override {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::string code = random_game_code();
-      ReplyPtr r(eval(1, {std::to_string(players), random_game_id(), code, std::to_string(now_seconds()),
-                          std::to_string(limits_.max_games)}));
+      ReplyPtr r(eval(Create, {std::to_string(players), random_game_id(), code, std::to_string(now_seconds()),
+                               std::to_string(limits_.max_games)}));
       SessionResult s = seated(r.r, code);
       if (s.game_id != "!") return s;
     }
@@ -233,7 +299,7 @@ class RedisBackend final : public Backend {
     std::string id = normalize_game_id(typed);
     if (id.empty()) return failed("Unknown GameID.");
     std::string code = random_game_code();
-    ReplyPtr r(eval(2, {id, code, std::to_string(now_seconds())}));
+    ReplyPtr r(eval(JoinFriend, {id, code, std::to_string(now_seconds())}));
     if (!is_array(r.r, 3)) return failed("The Game Server's store is unavailable.");
     if (r.r->element[0]->len == 0) {
       long long why = r.r->element[2]->integer;
@@ -245,8 +311,10 @@ class RedisBackend final : public Backend {
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
     if (normalize_game_id(id) != id) return {PutResult::BadCode};
-    ReplyPtr r(eval(3, {id, std::to_string(player), code, std::to_string(seq), message, std::to_string(now_seconds()),
-                        std::to_string(limits_.max_messages), is_quit_message(message) ? "1" : "0"}));
+    std::string name = join_message_name(message);
+    ReplyPtr r(eval(Put, {id, std::to_string(player), code, std::to_string(seq), message, std::to_string(now_seconds()),
+                          std::to_string(limits_.max_messages), is_quit_message(message) ? "1" : "0",
+                          name.empty() ? std::string() : quit_message_for(player, name), quit_message_for(player, "")}));
     if (!r.r || r.r->type != REDIS_REPLY_INTEGER) return {PutResult::Invalid};
     switch (r.r->integer) {
       case 0: return {PutResult::Stored};
@@ -254,15 +322,17 @@ class RedisBackend final : public Backend {
       case -1: return {PutResult::BadCode};
       case -2: return {PutResult::OutOfOrder};
       case -3: return {PutResult::TooMany};
+      case -4: return {PutResult::Left};
     }
     return {PutResult::Invalid};
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
     if (normalize_game_id(id) != id) return {GetResult::BadCode, {}};
-    ReplyPtr r(eval(4, {id, std::to_string(me), code, std::to_string(from), std::to_string(seq),
-                        std::to_string(limits_.max_batch), std::to_string(now_seconds())}));
+    ReplyPtr r(eval(Get, {id, std::to_string(me), code, std::to_string(from), std::to_string(seq),
+                          std::to_string(limits_.max_batch), std::to_string(now_seconds())}));
     if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) return {GetResult::Invalid, {}};
+    if (r.r->element[0]->integer == -2) return {GetResult::Left, {}};
     if (r.r->element[0]->integer != 0) return {GetResult::BadCode, {}};
     GetResult g{GetResult::Nothing, {}};
     for (std::size_t k = 1; k < r.r->elements; ++k)
@@ -272,12 +342,26 @@ class RedisBackend final : public Backend {
   }
 
   int expire() override {
-    ReplyPtr r(eval(5, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    ReplyPtr r(eval(Expire, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
+  }
+
+  int drop_vanished() override {
+    // Nobody could poll while Redis (or every relay) was away: count absence only from when it
+    // has been answering for a whole timeout.
+    auto timeout = std::chrono::seconds(limits_.player_timeout_seconds);
+    {
+      std::lock_guard lock(watch_mutex_);
+      if (!healthy_ || Steady::now() - healthy_since_ < timeout) return 0;
+    }
+    std::vector<std::string> args = {std::to_string(now_seconds() - limits_.player_timeout_seconds)};
+    for (int p = 1; p <= 5; ++p) args.push_back(quit_message_for(p, ""));
+    ReplyPtr r(eval(Drop, args));
     return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
   }
 
   Counts counts() override {
-    ReplyPtr r(eval(6, {}));
+    ReplyPtr r(eval(CountGames, {}));
     Counts c;
     if (is_array(r.r, 2)) {
       c.games = r.r->element[0]->integer;
@@ -286,16 +370,7 @@ class RedisBackend final : public Backend {
     return c;
   }
 
-  bool healthy() override {
-    std::string error;
-    redisContext* c = acquire(error);
-    if (!c) return false;
-    ReplyPtr r(redisCommand(c, "PING"));
-    bool ok = r.r && r.r->type == REDIS_REPLY_STATUS;
-    if (c->err) { redisFree(c); return false; }
-    release(c);
-    return ok;
-  }
+  bool healthy() override { return healthy_.load(); }
 
  private:
   static bool is_array(redisReply* r, std::size_t n) {
@@ -321,12 +396,18 @@ class RedisBackend final : public Backend {
     return s;
   }
 
-  redisContext* connect(std::string& error) {
-    timeval timeout{2, 0};
+  // hiredis reports a read that timed out as EAGAIN.
+  static std::string describe(const redisContext* c) {
+    if (c->err == REDIS_ERR_IO && std::strcmp(c->errstr, std::strerror(EAGAIN)) == 0) return "no answer in time";
+    return c->errstr;
+  }
+
+  std::string where() const { return address_.host + ":" + std::to_string(address_.port); }
+
+  redisContext* connect(std::string& error, timeval timeout) {
     redisContext* c = redisConnectWithTimeout(address_.host.c_str(), address_.port, timeout);
     if (!c || c->err) {
-      error = "cannot connect to Redis at " + address_.host + ":" + std::to_string(address_.port) + ": " +
-              (c ? c->errstr : "out of memory");
+      error = "cannot connect to Redis at " + where() + ": " + (c ? c->errstr : "out of memory");
       if (c) redisFree(c);
       return nullptr;
     }
@@ -359,7 +440,7 @@ class RedisBackend final : public Backend {
         return c;
       }
     }
-    return connect(error);
+    return connect(error, kCallTimeout);
   }
 
   void release(redisContext* c) {
@@ -372,7 +453,8 @@ class RedisBackend final : public Backend {
     std::string error;
     redisContext* c = acquire(error);
     if (!c) {
-      log_line(LogLevel::Error, error);
+      log_limited(LogLevel::Error, "redis", "redis: " + error);
+      mark_down(error);
       return nullptr;
     }
     void* reply = nullptr;
@@ -402,12 +484,13 @@ class RedisBackend final : public Backend {
         load_scripts(c);
         continue;
       }
-      if (r && r->type == REDIS_REPLY_ERROR) log_line(LogLevel::Error, std::string("redis: ") + r->str);
+      if (r && r->type == REDIS_REPLY_ERROR) log_limited(LogLevel::Error, "redis-reply", std::string("redis: ") + r->str);
       if (sha.empty() && !c->err) load_scripts(c);
       break;
     }
     if (c->err) {
-      log_line(LogLevel::Error, std::string("redis: ") + c->errstr);
+      log_limited(LogLevel::Error, "redis", "redis: " + describe(c));
+      mark_down(describe(c));
       redisFree(c);
     } else {
       release(c);
@@ -426,12 +509,59 @@ class RedisBackend final : public Backend {
     shas_ = shas;
   }
 
+  // Pings Redis on a connection of its own, a few times a second, so that healthy() needs no
+  // round trip and the server refuses calls at once while Redis is away.
+  void watch_loop() {
+    redisContext* c = nullptr;
+    std::unique_lock lock(watch_mutex_);
+    while (!stopping_) {
+      lock.unlock();
+      std::string error;
+      if (!c) c = connect(error, kPingTimeout);
+      bool ok = false;
+      if (c) {
+        ReplyPtr r(redisCommand(c, "PING"));
+        ok = r.r && r.r->type == REDIS_REPLY_STATUS && !c->err;
+        if (!ok) {
+          error = c->err ? describe(c) : "no answer to PING";
+          redisFree(c);
+          c = nullptr;
+        }
+      }
+      if (!ok) mark_down(error);
+      lock.lock();
+      if (ok && !healthy_) {
+        auto now = Steady::now();
+        healthy_since_ = now;
+        healthy_ = true;
+        log_limited_flush(LogLevel::Error, "redis");
+        log_limited_flush(LogLevel::Error, "redis-subscribe");
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - down_since_).count();
+        log_line(LogLevel::Warn, "redis: answering again after " + std::to_string(ms / 1000) + "." +
+                                     std::to_string(ms % 1000 / 100) + " s");
+      }
+      watch_wake_.wait_for(lock, kPingEvery, [&] { return stopping_.load(); });
+    }
+    lock.unlock();
+    if (c) redisFree(c);
+  }
+
+  // A call or the watcher found Redis away: calls are refused until the watcher's PING is
+  // answered again.
+  void mark_down(const std::string& why) {
+    std::lock_guard lock(watch_mutex_);
+    if (!healthy_) return;
+    healthy_ = false;
+    down_since_ = Steady::now();
+    log_line(LogLevel::Error, "redis: not answering at " + where() + " (" + why + "); requests get 503 until it does");
+  }
+
   void subscribe_loop() {
     while (!stopping_) {
       std::string error;
-      redisContext* c = connect(error);
+      redisContext* c = connect(error, kCallTimeout);
       if (!c) {
-        log_line(LogLevel::Error, error);
+        log_limited(LogLevel::Error, "redis-subscribe", "redis: " + error);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         continue;
       }
@@ -454,7 +584,7 @@ class RedisBackend final : public Backend {
         on_message(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
       }
       if (stopping_) break;
-      log_line(LogLevel::Warn, "redis: subscription lost, connecting again");
+      log_limited(LogLevel::Warn, "redis-subscribe", "redis: subscription lost, connecting again");
       {
         std::lock_guard lock(sub_mutex_);
         sub_ = nullptr;
@@ -474,6 +604,11 @@ class RedisBackend final : public Backend {
   redisContext* sub_ = nullptr;
   std::thread subscriber_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> healthy_{false};
+  std::mutex watch_mutex_;  // healthy_since_, and the watcher's sleep
+  std::condition_variable watch_wake_;
+  Steady::time_point healthy_since_{}, down_since_{};
+  std::thread watcher_;
 };
 
 }  // namespace

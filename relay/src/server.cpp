@@ -1,5 +1,6 @@
 #include "server.hpp"
 
+#include "backend_calls.hpp"
 #include "log.hpp"
 #include "protocol.hpp"
 
@@ -23,6 +24,10 @@ using boost::system::error_code;
 namespace {
 
 class Connection;
+
+// To a player the relay gave up on (he stopped polling, or went past the message limit), or
+// who posts after his quit: the others have his quit.
+const char* const kLeftReply = ":sys15Por* The others were told that you left.";
 
 // The polls waiting for a message, by game and player.
 class WaitRegistry {
@@ -65,10 +70,13 @@ std::string wait_key(const std::string& game, int player) {
 struct Shared {
   Config config;
   Backend& backend;
+  BackendCalls calls;
   Metrics metrics;
   WaitRegistry waits;
   std::string directory_body_cache;
-  Shared(const Config& c, Backend& b) : config(c), backend(b) {}
+  std::atomic<std::int64_t> last_games{0}, last_waiting_public{0};  // for /metrics while the store is away
+  Shared(const Config& c, Backend& b)
+      : config(c), backend(b), calls(b, c.backend_threads, std::size_t(std::max(1, c.backend_queue))) {}
 };
 
 std::string describe(const std::string& target) {
@@ -117,7 +125,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  enum class State { Reading, Storing, Waiting, Writing, Draining, Closed };
+  enum class State { Reading, Calling, Storing, Waiting, Writing, Draining, Closed };
 
   template <class F>
   void arm_timer(int ms, F f) {
@@ -159,7 +167,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     switch (routed.route) {
       case Route::Directory: m.requests_directory++; reply(frame_reply(directory_lines(), version_), "directory"); return;
       case Route::Health: m.requests_health++; health(); return;
-      case Route::Metrics: m.requests_metrics++; reply(plain_reply("text/plain; version=0.0.4", metrics_text(), version_), "metrics"); return;
+      case Route::Metrics: m.requests_metrics++; metrics(); return;
       case Route::NotFound: m.requests_other++; reply(frame_reply({}, version_, 404, "Not Found"), "not found"); return;
       case Route::BadMethod: m.requests_other++; reply(frame_reply({}, version_, 405, "Method Not Allowed"), "bad method"); return;
       case Route::Relay: break;
@@ -199,9 +207,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
           ok ? "healthy" : "unhealthy");
   }
 
-  std::string metrics_text() {
+  void metrics() {
+    call<Counts>([](Backend& b) { return b.counts(); }, [](Connection& self, Counts counts) {
+      self.shared_.last_games = counts.games;
+      self.shared_.last_waiting_public = counts.waiting_public;
+      self.reply(plain_reply("text/plain; version=0.0.4", self.metrics_text(counts), self.version_), "metrics");
+    }, [](Connection& self) {
+      Counts last{self.shared_.last_games.load(), self.shared_.last_waiting_public.load()};
+      self.reply(plain_reply("text/plain; version=0.0.4", self.metrics_text(last), self.version_), "metrics");
+    });
+  }
+
+  std::string metrics_text(const Counts& counts) {
     auto& m = shared_.metrics;
-    Counts counts = shared_.backend.counts();
     std::string out;
     auto more = [&](const char* name, auto value, const char* labels) {
       out += name; out += labels; out += ' '; out += std::to_string(value); out += '\n';
@@ -233,6 +251,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     more("zokdorv_relay_refused_total", m.request_timeouts.load(), "{reason=\"timeout\"}");
     more("zokdorv_relay_refused_total", m.connections_refused.load(), "{reason=\"connections\"}");
     counter("zokdorv_relay_games_expired_total", "Idle games removed.", "counter", m.games_expired.load());
+    counter("zokdorv_relay_players_dropped_total", "Players who stopped polling, announced to the others as quit.", "counter", m.players_dropped.load());
+    counter("zokdorv_relay_store_busy_total", "Requests answered 503 at once: the store was away or its queue full.", "counter", m.store_busy.load());
     counter("zokdorv_relay_games", "Games held now.", "gauge", counts.games);
     counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
     counter("zokdorv_relay_connections_open", "Open connections.", "gauge", m.connections_open.load());
@@ -241,22 +261,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void session(const std::string& action) {
-    auto& m = shared_.metrics;
-    SessionResult r;
     int players = 0;
     if (auto it = params_.find("nump"); it != params_.end()) players = parse_int(it->second, 2, 5);
     std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
-    if (action == "join_with_stranger") {
-      if (players == 0) r.reason = "The number of players must be 2 to 5.";
-      else r = shared_.backend.join_stranger(players, normalize_game_id(game_id));
-    } else if (action == "create_for_friend") {
-      if (players == 0) r.reason = "The number of players must be 2 to 5.";
-      else r = shared_.backend.create_for_friend(players);
-    } else if (action == "join_with_friend") {
-      r = shared_.backend.join_with_friend(game_id);
-    } else {
-      r.reason = "Unknown action.";
-    }
+    call<SessionResult>(
+        [action, players, game_id](Backend& b) {
+          SessionResult r;
+          if (action == "join_with_stranger") {
+            if (players == 0) r.reason = "The number of players must be 2 to 5.";
+            else r = b.join_stranger(players, normalize_game_id(game_id));
+          } else if (action == "create_for_friend") {
+            if (players == 0) r.reason = "The number of players must be 2 to 5.";
+            else r = b.create_for_friend(players);
+          } else if (action == "join_with_friend") {
+            r = b.join_with_friend(game_id);
+          } else {
+            r.reason = "Unknown action.";
+          }
+          return r;
+        },
+        [action](Connection& self, SessionResult r) { self.session_answered(action, r); },
+        [](Connection& self) {
+          // A session request is not repeated by the game after a 503: it gets its reason.
+          self.shared_.metrics.store_busy++;
+          SessionResult r;
+          r.reason = self.shared_.backend.healthy() ? "The Game Server is busy. Try again."
+                                                    : "The Game Server's store is unavailable.";
+          self.session_answered("", r);
+        });
+  }
+
+  void session_answered(const std::string& action, const SessionResult& r) {
+    auto& m = shared_.metrics;
     if (!r.ok) {
       m.session_refused++;
       reply(frame_reply({":sys15Por* " + r.reason}, version_), "refused: " + r.reason);
@@ -277,6 +313,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
     reply_when_durable(frame_reply(lines, version_), "game " + r.game_id + " player " + std::to_string(r.player));
+  }
+
+  // Calls the backend (on the backend's threads when it may block) and goes on with then(result)
+  // on this connection's thread, unless the connection was closed meanwhile. When the call is
+  // refused (the store is away or its queue full), refused runs instead: by default a 503,
+  // which the game repeats 300 ms later.
+  template <class R, class Work, class Then>
+  void call(Work work, Then then, void (*refused)(Connection&) = &Connection::busy) {
+    state_ = State::Calling;
+    if (!shared_.calls.in_place()) arm_timer(10000, [](Connection& self) { self.close(); });
+    bool queued = shared_.calls.run<R>(socket_.get_executor(), std::move(work),
+                                       [self = shared_from_this(), then = std::move(then)](R r) mutable {
+                                         if (self->state_ != State::Calling) return;
+                                         then(*self, std::move(r));
+                                       });
+    if (!queued) refused(*this);
+  }
+
+  static void busy(Connection& self) {
+    self.shared_.metrics.store_busy++;
+    self.reply(frame_reply({}, self.version_, 503, "Service Unavailable"), "store away or busy");
   }
 
   // Replies that acknowledge something leave once the store has it.
@@ -308,8 +365,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long");
       return;
     }
-    PutResult r = shared_.backend.put(q.game_id, q.game_code, q.player, q.seq, sanitize_message(q.message));
-    std::string ack = ":sys78put" + std::to_string(q.seq);
+    call<PutResult>([q, message = sanitize_message(q.message)](Backend& b) {
+      return b.put(q.game_id, q.game_code, q.player, q.seq, message);
+    }, [seq = q.seq](Connection& self, PutResult r) { self.put_answered(seq, r); });
+  }
+
+  void put_answered(int seq, PutResult r) {
+    auto& m = shared_.metrics;
+    std::string ack = ":sys78put" + std::to_string(seq);
     switch (r.kind) {
       case PutResult::Stored: m.messages_stored++; reply_when_durable(frame_reply({ack}, version_), "stored"); return;
       case PutResult::Repeated: m.messages_repeated++; reply_when_durable(frame_reply({ack}, version_), "repeated"); return;
@@ -317,6 +380,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case PutResult::OutOfOrder: m.bad_requests++; reply(frame_reply({":sys15Por* Message out of order."}, version_), "out of order"); return;
       case PutResult::TooMany: m.refused_limit++; reply(frame_reply({":sys15Por* Too many messages in this game."}, version_), "too many messages"); return;
       case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
+      case PutResult::Left: m.refused_limit++; reply(frame_reply({kLeftReply}, version_), "player has left"); return;
       case PutResult::Invalid: break;
     }
     // The store is away (Redis): the game posts again 300 ms after a status other than 200.
@@ -354,9 +418,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
     shared_.metrics.polls_waiting--;
   }
 
+  // Looks for the polled messages; a wake while a look is under way makes it look once more.
   void poll() {
+    if (looking_) {
+      look_again_ = true;
+      return;
+    }
+    looking_ = true;
+    auto self = shared_from_this();
+    bool queued = shared_.calls.run<GetResult>(
+        socket_.get_executor(),
+        [self](Backend& b) {
+          const GetQuery& q = self->get_;
+          return b.get(q.game_id, q.game_code, q.me, q.from, q.seq);
+        },
+        [self](GetResult r) {
+          self->looking_ = false;
+          if (self->state_ != State::Waiting) return;
+          self->polled(std::move(r));
+        });
+    if (!queued) {
+      looking_ = false;
+      stop_waiting();
+      busy(*this);
+    }
+  }
+
+  void polled(GetResult r) {
     auto& m = shared_.metrics;
-    GetResult r = shared_.backend.get(get_.game_id, get_.game_code, get_.me, get_.from, get_.seq);
     if (r.kind == GetResult::Invalid) {
       // The store is away (Redis): the game asks again 300 ms after a status other than 200.
       stop_waiting();
@@ -369,7 +458,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code");
       return;
     }
-    if (r.kind == GetResult::Nothing) return;  // wait on
+    if (r.kind == GetResult::Left) {
+      stop_waiting();
+      reply(frame_reply({kLeftReply}, version_), "player has left");
+      return;
+    }
+    if (r.kind == GetResult::Nothing) {  // wait on
+      if (look_again_) {
+        look_again_ = false;
+        poll();
+      }
+      return;
+    }
     stop_waiting();
     m.polls_answered++;
     m.messages_delivered += r.messages.size();
@@ -454,6 +554,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   unsigned version_ = 10;
   Params params_;
   GetQuery get_;
+  bool looking_ = false, look_again_ = false;
   std::string key_;
   std::string response_;
   std::chrono::steady_clock::time_point started_;
@@ -498,13 +599,25 @@ struct Server::Impl {
     expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
-      int removed = shared.backend.expire();
-      if (removed > 0) {
-        shared.metrics.games_expired += std::uint64_t(removed);
-        log_line(LogLevel::Info, "expired " + std::to_string(removed) + " idle game(s)");
-      }
-      schedule_expiry();
+      bool queued = shared.calls.run<std::pair<int, int>>(
+          contexts[0]->get_executor(), [](Backend& b) { return std::pair(b.expire(), b.drop_vanished()); },
+          [this](std::pair<int, int> r) {
+            swept(r.first, r.second);
+            schedule_expiry();
+          });
+      if (!queued) schedule_expiry();
     });
+  }
+
+  void swept(int removed, int dropped) {
+    if (removed > 0) {
+      shared.metrics.games_expired += std::uint64_t(removed);
+      log_line(LogLevel::Info, "expired " + std::to_string(removed) + " idle game(s)");
+    }
+    if (dropped > 0) {
+      shared.metrics.players_dropped += std::uint64_t(dropped);
+      log_line(LogLevel::Info, "gave up " + std::to_string(dropped) + " player(s) who stopped polling; the others were told they quit");
+    }
   }
 };
 
@@ -551,6 +664,8 @@ void Server::run() {
     threads.emplace_back([this, k] { impl_->contexts[k]->run(); });
   impl_->contexts[0]->run();
   for (auto& t : threads) t.join();
+  // No backend call outlives run(): the backend may go right after it.
+  impl_->shared.calls.stop();
 }
 
 void Server::stop() {

@@ -22,7 +22,7 @@ namespace relaytest {
 static const char* const kUserAgent =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n";
 
-RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& workdir) {
+RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& workdir, const std::string& stderr_file) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {ZOKDORV_RELAY_PATH, "--port", "0"};
@@ -32,6 +32,12 @@ RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& wor
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
+    if (!stderr_file.empty()) {
+      int log = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (log < 0) _exit(126);
+      dup2(log, 2);
+      close(log);
+    }
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -133,6 +139,14 @@ RedisServer::RedisServer(const std::string& dir) {
 }
 
 RedisServer::~RedisServer() { kill(); }
+
+void RedisServer::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RedisServer::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
 
 void RedisServer::kill() {
   if (pid_ > 0) {

@@ -12,7 +12,9 @@ namespace relaytest {
 class RelayProcess {
  public:
   // Starts the relay with --port 0 and the given arguments; waits for its start-up line.
-  explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "");
+  // stderr_file, when given, receives the relay's log.
+  explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "",
+                        const std::string& stderr_file = "");
   ~RelayProcess();
   RelayProcess(const RelayProcess&) = delete;
   RelayProcess& operator=(const RelayProcess&) = delete;
@@ -35,7 +37,9 @@ class RedisServer {
   explicit RedisServer(const std::string& dir);
   ~RedisServer();
   int port() const { return port_; }
-  void kill();  // SIGKILL now
+  void kill();    // SIGKILL now
+  void pause();   // SIGSTOP: hung, its connections still accepted by the kernel
+  void resume();  // SIGCONT
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
 
  private:
