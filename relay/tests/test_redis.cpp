@@ -163,18 +163,18 @@ TEST(RelayRedis, AHungRedisLeavesTheRelayResponsiveUntilItAnswersAgain) {
       }
     });
   // /health and the directory file keep answering: /health says 503 once the relay noticed.
-  bool unhealthy = false;
+  bool unhealthy = false, silent = false;
   double slowest_health_ms = 0;
-  while (ms_since(paused) < 3500) {
+  while (!silent && ms_since(paused) < 3500) {
     auto t = std::chrono::steady_clock::now();
     std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n", 5000);
     slowest_health_ms = std::max(slowest_health_ms, ms_since(t));
-    ASSERT_FALSE(health.empty()) << "no answer to /health while Redis hangs";
     if (health.find(" 503 ") != std::string::npos) unhealthy = true;
-    ASSERT_TRUE(parse_reply(exchange(relay.port(), directory_request("127.0.0.1"), 5000)).ok);
+    silent = health.empty() || !parse_reply(exchange(relay.port(), directory_request("127.0.0.1"), 5000)).ok;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (auto& t : games) t.join();
+  ASSERT_FALSE(silent) << "no answer while Redis hangs";
   EXPECT_TRUE(unhealthy);
   EXPECT_EQ(ok.load(), 0);
   EXPECT_GT(answered.load(), 16 * 4);  // every game got answers, more than one each
