@@ -65,8 +65,12 @@ def wait_port(port, proc, what):
     sys.exit(f"{what} did not open port {port}")
 
 def start_relay(args, name):
+    # The load generator is thousands of players at one address: no per-address share.
     proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn",
-                             "--max-messages", "32767", "--max-games", "100000"] + args,
+                             "--max-messages", "32767", "--max-games", "100000",
+                             "--max-connections-per-address", "0", "--max-games-per-address", "0",
+                             "--max-matching-per-address", "0", "--requests-per-address", "0",
+                             "--join-refusals-per-address", "0"] + args,
                             stdout=subprocess.PIPE, stderr=open(os.path.join(work, name + ".log"), "w"),
                             cwd=work, text=True)
     running.append(proc)

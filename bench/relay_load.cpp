@@ -4,7 +4,11 @@
 // server's close.
 //
 //   relay_load rps   --port P --target put|get|static [--path /x] --seconds S --concurrency C
-//   relay_load games --ports P1[,P2] --games G --seconds S [--think-ms T]
+//                    [--max-requests N] [--pad N]
+//   relay_load games --ports P1[,P2] --games G --seconds S [--think-ms T] [--max-posts N] [--pad N]
+//
+// --pad N appends N characters to every message posted; --max-posts ends the posting after N
+// messages, and the run once they have all arrived.
 //
 // rps: C requests in flight at all times for S seconds (after a 1 s warm-up): put_move of
 // successive numbers by prepared players, get_move of a message that exists, or GET of a
@@ -240,6 +244,7 @@ int run_rps(const Args& a) {
   double seconds = std::stod(a.get("seconds", "5"));
   int concurrency = std::stoi(a.get("concurrency", "64"));
   long max_requests = std::stol(a.get("max-requests", "5000000"));
+  const std::string pad(std::size_t(std::stoi(a.get("pad", "0"))), 'x');
 
   // Prepared players: each in-flight slot posts as its own players, or polls its own game.
   std::vector<Seat> seats;
@@ -281,7 +286,7 @@ int run_rps(const Args& a) {
       Seat& s = seats[k];
       int n = next_seq[k]++;
       bytes = game_get("/relay?put_move=" + std::to_string(s.player) + "_" + std::to_string(n) + "&game_code=" + s.id + "_" +
-                       s.code + "&comnd=%3Asys1KC4920" + std::to_string(n % 10));
+                       s.code + "&comnd=%3Asys1KC4920" + std::to_string(n % 10) + pad);
       expect = ":sys78put" + std::to_string(n) + "@";
     } else {
       Seat& s = seats[std::size_t(slot) * 2];
@@ -300,6 +305,7 @@ int run_rps(const Args& a) {
         }
       }
       issue(slot);
+      if (issued >= max_requests && loop.in_flight == 0) loop.stop();
     });
   };
   for (int k = 0; k < concurrency; ++k) issue(k);
@@ -342,6 +348,9 @@ int run_games(const Args& a) {
   int games_count = std::stoi(a.get("games", "1000"));
   double seconds = std::stod(a.get("seconds", "20"));
   double think = std::stod(a.get("think-ms", "500"));
+  long max_posts = std::stol(a.get("max-posts", "1000000000"));
+  const std::string pad(std::size_t(std::stoi(a.get("pad", "0"))), 'x');
+  long posts = 0, arrived = 0;
   double warmup = 4000;  // the games start within the first 2.5 s
 
   std::vector<Game> games(static_cast<std::size_t>(games_count));
@@ -398,6 +407,7 @@ int run_games(const Args& a) {
             ++messages;
           }
           if (++game.delivered == 2) {
+            if (++arrived >= max_posts) loop.stop();  // every message posted has arrived
             game.turn = (game.turn + 1) % 3;
             game.delivered = 0;
             Player& next = *game.players[std::size_t(game.turn)];
@@ -410,12 +420,13 @@ int run_games(const Args& a) {
     });
   };
   post = [&](Player& p) {
-    if (now_ms() >= end) return;
+    if (now_ms() >= end || posts >= max_posts) return;
+    ++posts;
     int n = ++p.posted;
     Game& game = *p.game;
     game.posted_at = now_ms();
     std::string q = "/relay?put_move=" + std::to_string(p.seat.player) + "_" + std::to_string(n) + "&game_code=" + p.seat.id +
-                    "_" + p.seat.code + "&comnd=%3Asys1KC49" + std::to_string(n % 100);
+                    "_" + p.seat.code + "&comnd=%3Asys1KC49" + std::to_string(n % 100) + pad;
     std::function<void(bool, const std::string&, double)> acked;
     acked = [&, n](bool ok, const std::string& reply, double started) {
       if (started >= measure_from) post_times.push_back(now_ms() - started);
@@ -423,7 +434,7 @@ int run_games(const Args& a) {
         ++bad;
         // As the game: post the same number again.
         std::string again = "/relay?put_move=" + std::to_string(p.seat.player) + "_" + std::to_string(n) + "&game_code=" +
-                            p.seat.id + "_" + p.seat.code + "&comnd=%3Asys1KC49" + std::to_string(n % 100);
+                            p.seat.id + "_" + p.seat.code + "&comnd=%3Asys1KC49" + std::to_string(n % 100) + pad;
         loop.at(now_ms() + 300, [&, again] { loop.start(p.seat.port, game_get(again), [](bool, const std::string&, double) {}); });
       }
     };

@@ -1,6 +1,6 @@
 // Fuzz target: the relay's request parser (relay/src/protocol.cpp). Any bytes, fed in chunks
 // of a size the input chooses, must give a clear status; a parsed request is routed and its
-// queries read; a message made safe holds no "|", CR, LF or reply key, and a framed reply
+// queries read; a message made safe holds no "|", control byte or reply key, and a framed reply
 // built from it keeps "|" as its only and last "|".
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +24,9 @@ static bool has_key(const std::string& text) {
 
 static void check_message(std::string_view raw) {
   std::string safe = sanitize_message(raw);
-  if (safe.find_first_of("|\r\n") != std::string::npos || has_key(safe)) std::abort();
+  if (safe.find('|') != std::string::npos || has_key(safe)) std::abort();
+  for (char c : safe)
+    if ((unsigned char)c < 0x20) std::abort();
   std::string reply = frame_reply({":sys69get1:sysNAR" + safe});
   if (reply.find('|') != reply.size() - 1) std::abort();
 }

@@ -9,9 +9,10 @@ packages=(
   qt6-qpa-plugins libxkbcommon-x11-0 fonts-dejavu-core
   xvfb xauth  # to run the game on a machine without a display: xvfb-run -a
   miniupnpd nftables iproute2  # a real UPnP router for the port-mapping tests, in namespaces only
-  # The relay (relay/): Asio and Beast, SQLite, hiredis; redis-server for its tests (started
-  # by the tests on loopback ports, never as a service of its own).
-  libboost-dev libboost-system-dev libsqlite3-dev libhiredis-dev redis-server
+  # The relay (relay/): Asio and Beast, SQLite, hiredis, OpenSSL's libcrypto (keyed tags of
+  # GameIDs in its log); redis-server for its tests (started by the tests on loopback ports,
+  # never as a service of its own).
+  libboost-dev libboost-system-dev libsqlite3-dev libhiredis-dev libssl-dev redis-server
 )
 # The relay's benchmark compares it with nginx; only people who run it ask for it.
 if [[ "${ZOKDORV_WITH_BENCH:-0}" == 1 ]]; then

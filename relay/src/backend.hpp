@@ -3,6 +3,7 @@
 // with an optional SQLite store underneath, RedisBackend keeps them in a shared Redis.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +19,13 @@ struct Limits {
   int abandon_seconds = 30;         // a waiting public game whose players stopped polling is not matched
   std::size_t max_batch = 16;       // messages handed out by one poll reply
   int player_timeout_seconds = 60;  // a player who has not polled for this long has left the game
+  // Bytes the games held in memory may take (messages not yet received by every other
+  // player, seats, games); what would go beyond is refused.
+  std::size_t max_memory = std::size_t(512) << 20;
 };
+
+// Identifies the state a session or post was answered from, for after_durable.
+using Ticket = std::uint64_t;
 
 struct SessionResult {
   bool ok = false;
@@ -27,11 +34,13 @@ struct SessionResult {
   int player = 0;
   int players = 0;  // the game's number of players
   std::string code;
+  Ticket ticket = 0;
 };
 
 struct PutResult {
   // Left: the player has left this game (his quit is stored) and may post nothing more.
-  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Left, Invalid } kind = Invalid;
+  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Full, Left, Invalid } kind = Invalid;
+  Ticket ticket = 0;
 };
 
 struct GetResult {
@@ -43,6 +52,8 @@ struct GetResult {
 struct Counts {
   std::int64_t games = 0;        // games held now
   std::int64_t waiting_public = 0;
+  std::int64_t messages_held = 0;  // not yet received by every other player
+  std::int64_t memory_bytes = 0;   // what the games take of Limits::max_memory
 };
 
 class Backend {
@@ -64,10 +75,10 @@ class Backend {
   virtual int drop_vanished() { return 0; }
   virtual Counts counts() = 0;
   virtual bool healthy() { return true; }
-  // Calls done (on any thread) once everything this backend accepted so far is as durable as
-  // the store makes it; durable is false when the store failed. Replies that acknowledge
-  // something wait for it.
-  virtual void after_durable(std::function<void(bool durable)> done) { done(true); }
+  // Calls done (on any thread) once the session or post answered with ticket, and everything
+  // accepted before it, is as durable as the store makes it; durable is false when the store
+  // failed, and then that answer changed nothing. Replies that acknowledge something wait for it.
+  virtual void after_durable(Ticket, std::function<void(bool durable)> done) { done(true); }
   // Starts delivering on_message for messages stored by other instances (set on_message first).
   virtual void start_notifications() {}
   // Called (from any thread) after a message of (game, player) was stored.

@@ -1,6 +1,7 @@
 // zokdorv-relay: the Game Server relay of Zok Dorv: the directory file, sessions, posts and polls.
 #include "backend.hpp"
 #include "log.hpp"
+#include "option_checks.hpp"
 #include "server.hpp"
 
 #include <sys/resource.h>
@@ -44,13 +45,28 @@ Options:
   --idle-expiry S        seconds after which a game nobody uses is removed (default 3600)
   --player-timeout S     seconds without a poll after which a player has left: the others
                          get his quit message and the game ends (default 60)
+  --max-memory MB        memory the games may take, in MiB: messages not yet received by
+                         every other player, seats and games (default 512); beyond it new
+                         games and posts are refused until players have read what is held
   --request-timeout-ms MS  time a request has to arrive whole (default 5000)
   --max-connections N    open connections at once (default 16000)
+Each client address (an IPv4 address, an IPv6 /64) gets a fair share; 0 turns a limit off:
+  --max-connections-per-address N  open connections (default 1024)
+  --max-games-per-address N        private games it created that are live (default 100)
+  --max-matching-per-address N     live seats from automatic matching (default 200)
+  --requests-per-address N         requests a second, in bursts of two seconds' worth
+                                   (default 500)
+  --join-refusals-per-address N    joins refused for an unknown, full or finished GameID
+                                   a minute (default 30)
+  --trusted-proxy ADDR   a reverse proxy whose X-Forwarded-For names the client (its last
+                         address); may be given more than once
   --path PATH            path of the relay requests (default /relay)
   --method GET|POST      how the directory file tells the game to send requests (default GET)
   --closure-notice TEXT  directory file: tell the game the Game Server is closed, with TEXT
+                         (UTF-8; the game shows it in Windows-1250)
   --expiry-year YEAR     directory file: the first year in which the game finds it closed
-  --log-level LEVEL      debug, info (one line per request), warn, error or off (default info)
+  --log-level LEVEL      debug, info (one line per request, without message texts and
+                         GameIDs), warn, error or off (default info)
   --help                 show this help
   --version              show the version
 
@@ -102,6 +118,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zokdorv-relay: bad value for %s: %s\n", what, value.c_str());
       std::exit(2);
     };
+    auto per_address = [&](const char* option, int& out) {
+      need(option);
+      if (!take_int(value, 0, 100000000, out)) bad(option);
+    };
     std::string name = arg.substr(0, arg.find('='));
     if (name == "--help" || name == "-h") {
       std::fputs(kUsage, stdout);
@@ -140,6 +160,11 @@ int main(int argc, char** argv) {
     } else if (name == "--max-messages") {
       need("--max-messages");
       if (!take_int(value, 1, 32767, limits.max_messages)) bad("--max-messages");
+    } else if (name == "--max-memory") {
+      need("--max-memory");
+      int mb = 0;
+      if (!take_int(value, 1, 1 << 20, mb)) bad("--max-memory");
+      limits.max_memory = std::size_t(mb) << 20;
     } else if (name == "--idle-expiry") {
       need("--idle-expiry");
       if (!take_int(value, 1, 100000000, limits.idle_expiry_seconds)) bad("--idle-expiry");
@@ -152,6 +177,21 @@ int main(int argc, char** argv) {
     } else if (name == "--max-connections") {
       need("--max-connections");
       if (!take_int(value, 1, 10000000, config.max_connections)) bad("--max-connections");
+    } else if (name == "--max-connections-per-address") {
+      per_address("--max-connections-per-address", config.fair_share.connections);
+    } else if (name == "--max-games-per-address") {
+      per_address("--max-games-per-address", config.fair_share.games);
+    } else if (name == "--max-matching-per-address") {
+      per_address("--max-matching-per-address", config.fair_share.matching);
+    } else if (name == "--requests-per-address") {
+      per_address("--requests-per-address", config.fair_share.requests_per_second);
+    } else if (name == "--join-refusals-per-address") {
+      per_address("--join-refusals-per-address", config.fair_share.join_refusals_per_minute);
+    } else if (name == "--trusted-proxy") {
+      need("--trusted-proxy");
+      boost::system::error_code ec;
+      config.trusted_proxies.push_back(boost::asio::ip::make_address(value, ec));
+      if (ec) bad("--trusted-proxy");
     } else if (name == "--path") {
       need("--path");
       if (value.empty() || value[0] != '/' || value.find_first_of("?!$#{}@| \r\n") != std::string::npos) bad("--path");
@@ -163,8 +203,11 @@ int main(int argc, char** argv) {
       else bad("--method");
     } else if (name == "--closure-notice") {
       need("--closure-notice");
-      if (value.find_first_of("|\r\n") != std::string::npos) bad("--closure-notice");
-      config.closure_notice = value;
+      std::string error;
+      if (!relay::closure_notice_for_game(value, config.closure_notice, error)) {
+        std::fprintf(stderr, "zokdorv-relay: %s\n", error.c_str());
+        return 2;
+      }
     } else if (name == "--expiry-year") {
       need("--expiry-year");
       if (!take_int(value, 1, 9999, config.expiry_year)) bad("--expiry-year");
@@ -179,6 +222,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (std::string error; !relay::hold_fits_watchdog(config.hold_ms, config.poll_step, error)) {
+    std::fprintf(stderr, "zokdorv-relay: %s\n", error.c_str());
+    return 2;
+  }
   // A playing game polls at least once per hold plus its 300 ms timer, and a socket that stalls
   // is restarted within two watchdog periods: a shorter timeout would give up live players.
   if (limits.player_timeout_seconds * 1000 <= config.hold_ms + 2 * config.poll_step * 500) {
@@ -186,6 +233,7 @@ int main(int argc, char** argv) {
                  limits.player_timeout_seconds, config.hold_ms, config.poll_step, config.hold_ms + 2 * config.poll_step * 500);
     return 2;
   }
+  config.fair_share.idle_expiry_seconds = limits.idle_expiry_seconds;
   config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.player_timeout_seconds / 10}));
   raise_file_limit();
   // SIGTERM and SIGINT end the relay through the signal thread below; SIGPIPE is never wanted.

@@ -1,22 +1,29 @@
 // Games in memory, written through to an SQLite file before any acknowledgement, and read
 // back from it at start-up: a relay killed in the middle of a game loses no acknowledged message.
+//
+// A change is made in memory at once (so that the next request sees it) and queued for the
+// store's thread; its reply waits for the commit. Polls hand out only committed messages. When
+// a commit fails, every change not yet committed is taken back out of memory, so memory holds
+// exactly what the store holds and the game's repeat of a refused request really stores it.
+// A message leaves memory and the store once every other player of its game has polled past it;
+// what the relay must know of a player beyond his messages (his name, whether he left) is
+// kept beside his seat.
 #include "backend.hpp"
 #include "log.hpp"
+#include "log_limit.hpp"
+#include "sqlite_store.hpp"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
-#include <stdexcept>
-#include <unordered_map>
-#include <condition_variable>
 #include <thread>
+#include <unordered_map>
 
 namespace relay {
 
@@ -24,14 +31,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the memory budget counts for each thing held: the objects, the allocator's overhead
+// around them and the slack of growing vectors, rounded up (bench/relay_store.sh compares the
+// sum with the resident memory).
+constexpr std::size_t kGameBytes = 512;
+constexpr std::size_t kSeatBytes = 256;
+std::size_t message_bytes(const std::string& m) { return 128 + m.size(); }
+
+const char* const kFull = "The Game Server is full. Try again later.";
+
 struct Seat {
   std::string code;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // numbers first, first + 1, ...
+  int first = 1;
+  int durable = 0;                    // the last number committed; polls hand out no further
+  std::array<int, 5> received{};      // per player: the last of their numbers this player has
   Clock::time_point last_seen;
   std::string name;  // from his join message, for the quit the relay may post for him
   // Quit: he posted his quit. Dropped: the relay posted it for him (he stopped polling, or went
   // past the message limit).
   enum Left { Present, Quit, Dropped } left = Present;
+  int last() const { return first + int(messages.size()) - 1; }
 };
 
 struct Game {
@@ -43,206 +63,27 @@ struct Game {
   Clock::time_point last_active;
 };
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() { return stmt_; }
-  void bind(int i, const std::string& s) { sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-  void bind_blob(int i, const std::string& s) { sqlite3_bind_blob(stmt_, i, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-  void bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void run() {
-    int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("sqlite step failed: ") + sqlite3_errstr(rc));
-  }
+using Wakes = std::vector<std::pair<std::string, int>>;
 
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-class SqliteStore {
- public:
-  explicit SqliteStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw std::runtime_error("cannot open store " + path + ": " + error);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    // NORMAL: a commit is in the operating system's hands before the reply leaves, so a killed
-    // relay loses nothing; only a power cut may take the last commits with it.
-    exec("PRAGMA synchronous=NORMAL");
-    // Checkpoints (which copy the log into the database and flush it to disk) run on a thread
-    // of their own, so that no request waits for a disk flush.
-    exec("PRAGMA wal_autocheckpoint=0");
-    exec("CREATE TABLE IF NOT EXISTS games(id TEXT PRIMARY KEY, players INTEGER NOT NULL,"
-         " public INTEGER NOT NULL, finished INTEGER NOT NULL DEFAULT 0)");
-    exec("CREATE TABLE IF NOT EXISTS seats(game TEXT NOT NULL, player INTEGER NOT NULL,"
-         " code TEXT NOT NULL, PRIMARY KEY(game, player)) WITHOUT ROWID");
-    exec("CREATE TABLE IF NOT EXISTS messages(game TEXT NOT NULL, player INTEGER NOT NULL,"
-         " seq INTEGER NOT NULL, body BLOB NOT NULL, PRIMARY KEY(game, player, seq)) WITHOUT ROWID");
-    insert_game_ = std::make_unique<Statement>(db_, "INSERT INTO games(id, players, public) VALUES(?,?,?)");
-    insert_seat_ = std::make_unique<Statement>(db_, "INSERT INTO seats(game, player, code) VALUES(?,?,?)");
-    insert_message_ = std::make_unique<Statement>(db_, "INSERT OR IGNORE INTO messages(game, player, seq, body) VALUES(?,?,?,?)");
-    finish_game_ = std::make_unique<Statement>(db_, "UPDATE games SET finished=1 WHERE id=?");
-    delete_game_ = std::make_unique<Statement>(db_, "DELETE FROM games WHERE id=?");
-    delete_seats_ = std::make_unique<Statement>(db_, "DELETE FROM seats WHERE game=?");
-    delete_messages_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?");
-    path_ = path;
-    checkpointer_ = std::thread([this] { checkpoint_loop(); });
-  }
-  ~SqliteStore() {
-    {
-      std::lock_guard lock(checkpoint_mutex_);
-      stopping_ = true;
-    }
-    checkpoint_wake_.notify_all();
-    if (checkpointer_.joinable()) checkpointer_.join();
-    insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
-    delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
-    sqlite3_close(db_);
-  }
-
-  void exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string text = error ? error : "?";
-      sqlite3_free(error);
-      throw std::runtime_error(std::string("sqlite: ") + text);
-    }
-  }
-
-  void load(std::unordered_map<std::string, Game>& games) {
-    auto now = Clock::now();
-    {
-      Statement s(db_, "SELECT id, players, public, finished FROM games");
-      while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        Game g;
-        g.id = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        g.players = sqlite3_column_int(s.get(), 1);
-        g.is_public = sqlite3_column_int(s.get(), 2) != 0;
-        g.finished = sqlite3_column_int(s.get(), 3) != 0;
-        g.last_active = now;
-        games.emplace(g.id, std::move(g));
-      }
-    }
-    {
-      Statement s(db_, "SELECT game, player, code FROM seats ORDER BY game, player");
-      while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        std::string id = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        int player = sqlite3_column_int(s.get(), 1);
-        auto it = games.find(id);
-        if (it == games.end() || player != int(it->second.seats.size()) + 1) continue;
-        Seat seat;
-        seat.code = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
-        seat.last_seen = now;
-        it->second.seats.push_back(std::move(seat));
-      }
-    }
-    {
-      Statement s(db_, "SELECT game, player, seq, body FROM messages ORDER BY game, player, seq");
-      while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        std::string id = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        int player = sqlite3_column_int(s.get(), 1);
-        int seq = sqlite3_column_int(s.get(), 2);
-        auto it = games.find(id);
-        if (it == games.end() || player < 1 || player > int(it->second.seats.size())) continue;
-        auto& messages = it->second.seats[player - 1].messages;
-        if (seq != int(messages.size()) + 1) continue;
-        const void* blob = sqlite3_column_blob(s.get(), 3);
-        int bytes = sqlite3_column_bytes(s.get(), 3);
-        messages.emplace_back(static_cast<const char*>(blob), std::size_t(bytes));
-      }
-    }
-  }
-
-  void add_game(const Game& g) {
-    insert_game_->bind(1, g.id);
-    insert_game_->bind(2, std::int64_t(g.players));
-    insert_game_->bind(3, std::int64_t(g.is_public ? 1 : 0));
-    insert_game_->run();
-  }
-  void add_seat(const std::string& id, int player, const std::string& code) {
-    insert_seat_->bind(1, id);
-    insert_seat_->bind(2, std::int64_t(player));
-    insert_seat_->bind(3, code);
-    insert_seat_->run();
-  }
-  void add_message(const std::string& id, int player, int seq, const std::string& body) {
-    insert_message_->bind(1, id);
-    insert_message_->bind(2, std::int64_t(player));
-    insert_message_->bind(3, std::int64_t(seq));
-    insert_message_->bind_blob(4, body);
-    insert_message_->run();
-  }
-  void finish(const std::string& id) {
-    finish_game_->bind(1, id);
-    finish_game_->run();
-  }
-  void remove(const std::string& id) {
-    delete_messages_->bind(1, id); delete_messages_->run();
-    delete_seats_->bind(1, id); delete_seats_->run();
-    delete_game_->bind(1, id); delete_game_->run();
-  }
-  void begin() { exec("BEGIN"); }
-  void commit() { exec("COMMIT"); }
-
- private:
-  void checkpoint_loop() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      log_line(LogLevel::Error, "sqlite: the checkpoint thread cannot open the store");
-      sqlite3_close(db);
-      return;
-    }
-    sqlite3_busy_timeout(db, 1000);
-    std::unique_lock lock(checkpoint_mutex_);
-    while (!stopping_) {
-      checkpoint_wake_.wait_for(lock, std::chrono::seconds(1));
-      lock.unlock();
-      int log_frames = 0, done = 0;
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_frames, &done);
-      lock.lock();
-    }
-    lock.unlock();
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    sqlite3_close(db);
-  }
-
-  std::string path_;
-  std::thread checkpointer_;
-  std::mutex checkpoint_mutex_;
-  std::condition_variable checkpoint_wake_;
-  bool stopping_ = false;
-  sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_,
-      delete_game_, delete_seats_, delete_messages_;
+// One change on its way to the store, or a reply waiting for the changes before it.
+struct Op {
+  std::function<void(SqliteStore&)> write;
+  std::function<void()> undo;              // with the games locked: takes the change back
+  std::function<void(Wakes&)> committed;   // with the games locked: the change is in the store
+  std::function<void(bool)> done;          // a reply waiting for everything before it
+  Ticket ticket = 0;
 };
 
 class MemoryBackend final : public Backend {
  public:
   MemoryBackend(const Limits& limits, const std::string& path) : limits_(limits) {
-    if (!path.empty()) {
-      store_ = std::make_unique<SqliteStore>(path);
-      store_->load(games_);
-      for (auto& [id, g] : games_) {
-        for (auto& seat : g.seats) {
-          for (std::size_t k = 0; k < seat.messages.size() && seat.name.empty(); ++k)
-            seat.name = join_message_name(seat.messages[k]);
-          if (!seat.messages.empty() && is_quit_message(seat.messages.back())) seat.left = Seat::Quit;
-        }
-        if (g.is_public && !g.finished && int(g.seats.size()) < g.players) open_[g.players].push_back(id);
-      }
-      writer_ = std::thread([this] { write_loop(); });
-    }
+    if (path.empty()) return;
+    std::vector<StoredGame> stored;
+    LoadReport report;
+    store_ = std::make_unique<SqliteStore>(path, stored, report);
+    if (report.damaged()) log_line(LogLevel::Error, report.text(path));
+    adopt(stored);
+    writer_ = std::thread([this] { write_loop(); });
   }
 
   ~MemoryBackend() override {
@@ -254,12 +95,24 @@ class MemoryBackend final : public Backend {
     if (writer_.joinable()) writer_.join();
   }
 
-  void after_durable(std::function<void(bool)> done) override {
+  void after_durable(Ticket ticket, std::function<void(bool)> done) override {
     if (!store_) {
       done(true);
       return;
     }
-    enqueue(nullptr, std::move(done));
+    // A failed commit since the answer was made has taken it back.
+    if (ticket != epoch_.load()) {
+      done(false);
+      return;
+    }
+    Op marker;
+    marker.done = std::move(done);
+    marker.ticket = ticket;
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_back(std::move(marker));
+    }
+    queue_wake_.notify_one();
   }
 
   bool healthy() override { return store_ok_.load(); }
@@ -282,6 +135,7 @@ class MemoryBackend final : public Backend {
         ++it;
         continue;
       }
+      if (used_ + kSeatBytes > limits_.max_memory) return refused(kFull);
       SessionResult r = seat_player(game, now);
       if (int(game.seats.size()) >= game.players) open.erase(it);
       return r;
@@ -304,28 +158,19 @@ class MemoryBackend final : public Backend {
 
   SessionResult join_with_friend(const std::string& typed) override {
     std::lock_guard lock(mutex_);
-    SessionResult r;
     std::string id = normalize_game_id(typed);
     auto it = id.empty() ? games_.end() : games_.find(id);
-    if (it == games_.end() || it->second.is_public) {
-      r.reason = "Unknown GameID.";
-      return r;
-    }
+    if (it == games_.end() || it->second.is_public) return refused("Unknown GameID.");
     Game& game = it->second;
-    if (game.finished) {
-      r.reason = "This game is finished.";
-      return r;
-    }
-    if (int(game.seats.size()) >= game.players) {
-      r.reason = "This game is full.";
-      return r;
-    }
+    if (game.finished) return refused("This game is finished.");
+    if (int(game.seats.size()) >= game.players) return refused("This game is full.");
+    if (used_ + kSeatBytes > limits_.max_memory) return refused(kFull);
     return seat_player(game, Clock::now());
   }
 
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
-    PutResult result{PutResult::Stored};
+    PutResult r{PutResult::Stored, epoch_.load()};
     {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
@@ -334,28 +179,31 @@ class MemoryBackend final : public Backend {
       seat->last_seen = now;
       Game& game = games_[id];
       game.last_active = now;
-      int have = int(seat->messages.size());
-      if (seq <= have) return {PutResult::Repeated};
+      int have = seat->last();
+      // A repeat of a message not yet committed waits (after_durable) for the same commit.
+      if (seq <= have) return {PutResult::Repeated, r.ticket};
       bool quit = is_quit_message(message);
       // After his quit a player may only post it again (the game does when it leaves).
-      if (seat->left != Seat::Present) return {quit ? PutResult::Repeated : PutResult::Left};
+      if (seat->left != Seat::Present) return quit ? PutResult{PutResult::Repeated, r.ticket} : PutResult{PutResult::Left};
       if (seq != have + 1) return {PutResult::OutOfOrder};
       if (seq > limits_.max_messages && !quit) {
         // His own quit would wait behind this refused message for ever: the relay posts it for
         // him, past the limit, so that the others learn he left.
-        result.kind = PutResult::TooMany;
+        r = {PutResult::TooMany};
         append(game, player, quit_message_for(player, seat->name), Seat::Dropped);
       } else {
-        if (seat->name.empty()) seat->name = join_message_name(message);
+        // A player's quit still goes through, so that the others learn he left; it ends the game.
+        if (!quit && used_ + message_bytes(message) > limits_.max_memory) return {PutResult::Full};
         append(game, player, message, quit ? Seat::Quit : Seat::Present);
       }
+      if (store_) return r;  // the others are woken once it is committed
     }
     if (on_message) on_message(id, player);
-    return result;
+    return r;
   }
 
   int drop_vanished() override {
-    std::vector<std::pair<std::string, int>> dropped;
+    Wakes dropped;
     {
       std::lock_guard lock(mutex_);
       auto limit = Clock::now() - std::chrono::seconds(limits_.player_timeout_seconds);
@@ -370,25 +218,29 @@ class MemoryBackend final : public Backend {
         }
       }
     }
-    if (on_message)
+    if (on_message && !store_)
       for (auto& [id, player] : dropped) on_message(id, player);
     return int(dropped.size());
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
     std::lock_guard lock(mutex_);
-    Seat* seat = find_seat(id, code, me);
-    if (!seat) return {GetResult::BadCode, {}};
-    if (seat->left == Seat::Dropped) return {GetResult::Left, {}};
+    Seat* mine = find_seat(id, code, me);
+    if (!mine) return {GetResult::BadCode, {}};
+    if (mine->left == Seat::Dropped) return {GetResult::Left, {}};
     auto now = Clock::now();
-    seat->last_seen = now;
+    mine->last_seen = now;
     Game& game = games_[id];
     game.last_active = now;
     GetResult r{GetResult::Nothing, {}};
     if (from < 1 || from > int(game.seats.size())) return r;
-    const auto& messages = game.seats[from - 1].messages;
-    for (std::size_t k = std::size_t(seq); k <= messages.size() && r.messages.size() < limits_.max_batch; ++k)
-      r.messages.push_back(messages[k - 1]);
+    Seat& poster = game.seats[std::size_t(from - 1)];
+    // Asking for number seq says that every one before it has arrived.
+    if (from != me) received(game, *mine, from, std::min(seq - 1, poster.durable));
+    // Earlier numbers than everybody had are a late copy of an old poll: nothing for it.
+    if (seq < poster.first) return r;
+    for (int k = seq; k <= poster.durable && r.messages.size() < limits_.max_batch; ++k)
+      r.messages.push_back(poster.messages[std::size_t(k - poster.first)]);
     if (!r.messages.empty()) r.kind = GetResult::Messages;
     return r;
   }
@@ -399,7 +251,8 @@ class MemoryBackend final : public Backend {
     int removed = 0;
     for (auto it = games_.begin(); it != games_.end();) {
       if (now - it->second.last_active > std::chrono::seconds(limits_.idle_expiry_seconds)) {
-        if (store_) enqueue([id = it->first](SqliteStore& st) { st.remove(id); });
+        if (store_) enqueue(Op{[id = it->first](SqliteStore& st) { st.remove(id); }, {}, {}, {}, 0});
+        forget(it->second);
         it = games_.erase(it);
         ++removed;
       } else {
@@ -414,13 +267,21 @@ class MemoryBackend final : public Backend {
     Counts c;
     c.games = std::int64_t(games_.size());
     for (auto& [n, list] : open_) c.waiting_public += std::int64_t(list.size());
+    c.messages_held = held_;
+    c.memory_bytes = std::int64_t(used_);
     return c;
   }
 
  private:
+  static SessionResult refused(const char* reason) {
+    SessionResult r;
+    r.reason = reason;
+    return r;
+  }
+
   Game* new_game(int players, bool is_public, Clock::time_point now, SessionResult& r) {
-    if (int(games_.size()) >= limits_.max_games) {
-      r.reason = "The Game Server is full. Try again later.";
+    if (int(games_.size()) >= limits_.max_games || used_ + kGameBytes + kSeatBytes > limits_.max_memory) {
+      r.reason = kFull;
       return nullptr;
     }
     std::string id;
@@ -430,7 +291,19 @@ class MemoryBackend final : public Backend {
     g.players = players;
     g.is_public = is_public;
     g.last_active = now;
-    if (store_) enqueue([g = g](SqliteStore& st) { st.add_game(g); });
+    g.seats.reserve(std::size_t(players));
+    used_ += kGameBytes;
+    if (store_)
+      enqueue(Op{[id, players, is_public](SqliteStore& st) { st.add_game(id, players, is_public); },
+                 [this, id, players] {
+                   auto g = games_.find(id);
+                   if (g == games_.end()) return;
+                   forget(g->second);
+                   games_.erase(g);
+                   auto& open = open_[players];
+                   open.erase(std::remove(open.begin(), open.end(), id), open.end());
+                 },
+                 {}, {}, 0});
     return &games_.emplace(id, std::move(g)).first->second;
   }
 
@@ -439,7 +312,17 @@ class MemoryBackend final : public Backend {
     seat.code = random_game_code();
     seat.last_seen = now;
     int player = int(game.seats.size()) + 1;
-    if (store_) enqueue([id = game.id, player, code = seat.code](SqliteStore& st) { st.add_seat(id, player, code); });
+    if (store_)
+      enqueue(Op{[id = game.id, player, code = seat.code](SqliteStore& st) { st.add_seat(id, player, code); },
+                 [this, id = game.id, player] {
+                   auto g = games_.find(id);
+                   if (g == games_.end() || int(g->second.seats.size()) != player) return;
+                   forget(g->second.seats.back());
+                   g->second.seats.pop_back();
+                   reopen(g->second);
+                 },
+                 {}, {}, 0});
+    used_ += kSeatBytes;
     game.seats.push_back(seat);
     game.last_active = now;
     SessionResult r;
@@ -448,97 +331,262 @@ class MemoryBackend final : public Backend {
     r.player = player;
     r.players = game.players;
     r.code = seat.code;
+    r.ticket = epoch_.load();
     return r;
   }
 
-  // Stores the next message of player (mutex_ held); a quit finishes the game.
+  // Stores the next message of player (mutex_ held): his own, or the quit the relay posts for
+  // him (left Dropped). A quit finishes the game. The message counts in the memory budget;
+  // the caller checked it, except for a quit, which always goes in (one per player).
   void append(Game& game, int player, const std::string& message, Seat::Left left) {
-    Seat& seat = game.seats[player - 1];
+    Seat& seat = game.seats[std::size_t(player - 1)];
+    const Seat::Left left_before = seat.left;
+    const std::string name_before = seat.name;
+    if (seat.name.empty() && left == Seat::Present) seat.name = join_message_name(message);
     seat.messages.push_back(message);
     seat.left = left;
-    int seq = int(seat.messages.size());
-    bool quit = left != Seat::Present && !game.finished;
-    if (quit) game.finished = true;
-    // Written by the store's thread in the order of this lock; the acknowledgement waits for
-    // it (after_durable). Polls may see the message before: a relay that dies before the
-    // write leaves it unacknowledged, so the game posts the same message again.
-    if (store_)
-      enqueue([id = game.id, player, seq, message, quit](SqliteStore& st) {
-        st.add_message(id, player, seq, message);
-        if (quit) st.finish(id);
-      });
+    used_ += message_bytes(message);
+    ++held_;
+    const int seq = seat.last();
+    const bool finish = left != Seat::Present && !game.finished;
+    if (finish) game.finished = true;
+    if (!store_) {
+      seat.durable = seq;
+      return;
+    }
+    const bool player_changed = seat.name != name_before || left != left_before;
+    Op op;
+    op.write = [id = game.id, player, seq, message, finish, player_changed, name = seat.name, left](SqliteStore& st) {
+      st.add_message(id, player, seq, message);
+      if (player_changed) st.set_player(id, player, name, int(left));
+      if (finish) st.finish(id);
+    };
+    op.undo = [this, id = game.id, player, seq, finish, left_before, name_before] {
+      auto g = games_.find(id);
+      if (g == games_.end() || player > int(g->second.seats.size())) return;
+      Seat& s = g->second.seats[std::size_t(player - 1)];
+      if (s.last() != seq || seq <= s.durable) return;
+      used_ -= message_bytes(s.messages.back());
+      --held_;
+      s.messages.pop_back();
+      s.left = left_before;
+      s.name = name_before;
+      if (finish) {
+        g->second.finished = false;
+        reopen(g->second);
+      }
+    };
+    op.committed = [this, id = game.id, player, seq](Wakes& wakes) {
+      auto g = games_.find(id);
+      if (g == games_.end() || player > int(g->second.seats.size())) return;
+      Seat& s = g->second.seats[std::size_t(player - 1)];
+      s.durable = std::max(s.durable, std::min(seq, s.last()));
+      wakes.emplace_back(id, player);
+    };
+    enqueue(std::move(op));
+  }
+
+  // Reader has every message of player `from` up to number `through`; the messages every
+  // other player of the game has leave memory and the store.
+  void received(Game& game, Seat& reader, int from, int through) {
+    int& mark = reader.received[std::size_t(from - 1)];
+    if (through <= mark) return;
+    mark = through;
+    Seat& poster = game.seats[std::size_t(from - 1)];
+    int everybody = poster.durable;
+    for (int k = 1; k <= game.players; ++k)
+      if (k != from)
+        everybody = std::min(everybody, k <= int(game.seats.size()) ? game.seats[std::size_t(k - 1)].received[std::size_t(from - 1)] : 0);
+    if (everybody < poster.first) return;
+    auto end = poster.messages.begin() + (everybody - poster.first + 1);
+    for (auto it = poster.messages.begin(); it != end; ++it) used_ -= message_bytes(*it);
+    held_ -= end - poster.messages.begin();
+    poster.messages.erase(poster.messages.begin(), end);
+    poster.first = everybody + 1;
+    if (store_) enqueue(Op{[id = game.id, from, everybody](SqliteStore& st) { st.deliver(id, from, everybody); }, {}, {}, {}, 0});
+  }
+
+  // Memory given back by a seat or game that goes.
+  void forget(const Seat& seat) {
+    used_ -= kSeatBytes;
+    for (auto& m : seat.messages) used_ -= message_bytes(m);
+    held_ -= std::int64_t(seat.messages.size());
+  }
+  void forget(const Game& game) {
+    used_ -= kGameBytes;
+    for (auto& s : game.seats) forget(s);
+  }
+
+  // A public game that has a free seat again is offered to strangers again.
+  void reopen(const Game& game) {
+    if (!game.is_public || game.finished || int(game.seats.size()) >= game.players) return;
+    auto& open = open_[game.players];
+    if (std::find(open.begin(), open.end(), game.id) == open.end()) open.push_front(game.id);
   }
 
   Seat* find_seat(const std::string& id, const std::string& code, int player) {
     auto it = games_.find(id);
     if (it == games_.end() || player < 1 || player > int(it->second.seats.size())) return nullptr;
-    Seat& seat = it->second.seats[player - 1];
+    Seat& seat = it->second.seats[std::size_t(player - 1)];
     return same_code(seat.code, code) ? &seat : nullptr;
   }
 
-  Limits limits_;
-  using Op = std::function<void(SqliteStore&)>;
-  struct Queued {
-    Op op;
-    std::function<void(bool)> done;
-  };
+  // The games read from the store at start-up.
+  void adopt(std::vector<StoredGame>& stored) {
+    auto now = Clock::now();
+    for (auto& sg : stored) {
+      Game g;
+      g.id = sg.id;
+      g.players = sg.players;
+      g.is_public = sg.is_public;
+      g.finished = sg.finished;
+      g.last_active = now;
+      used_ += kGameBytes;
+      for (auto& ss : sg.seats) {
+        Seat s;
+        s.code = std::move(ss.code);
+        s.first = ss.delivered + 1;
+        s.messages = std::move(ss.messages);
+        s.durable = s.last();
+        s.last_seen = now;
+        s.name = std::move(ss.name);
+        s.left = ss.left == 2 ? Seat::Dropped : ss.left == 1 ? Seat::Quit : Seat::Present;
+        // Stores written before names and departures were kept: what the messages still say.
+        for (std::size_t k = 0; k < s.messages.size() && s.name.empty(); ++k) s.name = join_message_name(s.messages[k]);
+        if (s.left == Seat::Present && !s.messages.empty() && is_quit_message(s.messages.back())) s.left = Seat::Quit;
+        used_ += kSeatBytes;
+        for (auto& m : s.messages) used_ += message_bytes(m);
+        held_ += std::int64_t(s.messages.size());
+        g.seats.push_back(std::move(s));
+      }
+      // Every player has at least what everybody had.
+      for (auto& reader : g.seats)
+        for (std::size_t k = 0; k < g.seats.size(); ++k) reader.received[k] = g.seats[k].first - 1;
+      games_.emplace(g.id, std::move(g));
+    }
+    for (auto& [id, g] : games_) reopen(g);
+  }
 
   // Called with mutex_ held (or before the writer runs), so the queue keeps the games' order.
-  void enqueue(Op op, std::function<void(bool)> done = nullptr) {
+  void enqueue(Op op) {
     {
       std::lock_guard lock(queue_mutex_);
-      queue_.push_back({std::move(op), std::move(done)});
+      queue_.push_back(std::move(op));
     }
     queue_wake_.notify_one();
   }
 
   // The store's thread: everything queued meanwhile goes into one transaction (group commit),
-  // then the replies waiting for it are released.
+  // then the replies waiting for it are released. While the store cannot write, a small write
+  // every second tells when it can again.
   void write_loop() {
-    std::vector<Queued> batch;
+    std::vector<Op> batch;
+    std::uint64_t failures = 0;
     while (true) {
       {
         std::unique_lock lock(queue_mutex_);
-        queue_wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        auto ready = [&] { return stopping_ || !queue_.empty(); };
+        if (store_ok_.load()) queue_wake_.wait(lock, ready);
+        else queue_wake_.wait_for(lock, std::chrono::seconds(1), ready);
         if (queue_.empty() && stopping_) return;
         batch.swap(queue_);
       }
-      bool ok = true;
-      auto t0 = Clock::now();
-      try {
-        store_->begin();
-        for (auto& q : batch)
-          if (q.op) q.op(*store_);
-        store_->commit();
-      } catch (const std::exception& e) {
-        ok = false;
-        log_line(LogLevel::Error, std::string("store: ") + e.what());
-        try {
-          store_->exec("ROLLBACK");
-        } catch (...) {
-        }
+      // Replies only: what they wait for is committed (or was taken back: their ticket says).
+      if (std::none_of(batch.begin(), batch.end(), [](const Op& op) { return bool(op.write); }) && !batch.empty()) {
+        succeed(batch);
+        batch.clear();
+        continue;
       }
-      if (store_ok_.exchange(ok) != ok && ok) log_line(LogLevel::Warn, "store: writing again");
+      auto t0 = Clock::now();
+      std::string error;
+      bool ok = commit(batch, error);
+      // A full disk may fail and pass commits in turn: at most a line a second of each kind.
+      if (!ok) {
+        ++failures;
+        log_limited(LogLevel::Error, "store", "store: cannot write (" + error + "); requests that change something get 503 until it can");
+        fail(batch);
+      } else {
+        if (failures > 0) {
+          log_limited_flush(LogLevel::Error, "store");
+          log_limited(LogLevel::Warn, "store-again", "store: writing again after " + std::to_string(failures) + " failed commit(s)");
+        }
+        failures = 0;
+        succeed(batch);
+      }
+      store_ok_.store(ok);
       if (log_enabled(LogLevel::Debug)) {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
         log_line(LogLevel::Debug, "store: " + std::to_string(batch.size()) + " change(s) in " + std::to_string(us) + " us");
       }
-      for (auto& q : batch)
-        if (q.done) q.done(ok);
       batch.clear();
+      if (ok) store_->maintain();
     }
   }
 
+  bool commit(std::vector<Op>& batch, std::string& error) {
+    try {
+      store_->begin();
+      if (batch.empty()) store_->probe();
+      for (auto& op : batch)
+        if (op.write) op.write(*store_);
+      store_->commit();
+      return true;
+    } catch (const std::exception& e) {
+      error = e.what();
+      store_->rollback();
+      return false;
+    }
+  }
+
+  void succeed(std::vector<Op>& batch) {
+    Wakes wakes;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& op : batch)
+        if (op.committed) op.committed(wakes);
+    }
+    if (on_message)
+      for (auto& [id, player] : wakes) on_message(id, player);
+    Ticket now = epoch_.load();
+    for (auto& op : batch)
+      if (op.done) op.done(op.ticket == now);
+  }
+
+  // The batch did not reach the store: it and everything queued behind it (which may build on
+  // it) leave memory, newest first, and every reply waiting gets 503.
+  void fail(std::vector<Op>& batch) {
+    std::vector<Op> rest;
+    {
+      std::lock_guard lock(mutex_);
+      {
+        std::lock_guard queue_lock(queue_mutex_);
+        rest.swap(queue_);
+      }
+      ++epoch_;
+      for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+        if (it->undo) it->undo();
+      for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+        if (it->undo) it->undo();
+    }
+    for (auto* ops : {&batch, &rest})
+      for (auto& op : *ops)
+        if (op.done) op.done(false);
+  }
+
+  Limits limits_;
   std::mutex mutex_;  // the games in memory
-  std::mutex queue_mutex_;
-  std::condition_variable queue_wake_;
-  std::vector<Queued> queue_;
-  bool stopping_ = false;
-  std::thread writer_;
-  std::atomic<bool> store_ok_{true};
   std::unordered_map<std::string, Game> games_;
   std::map<int, std::deque<std::string>> open_;
+  std::size_t used_ = 0;     // bytes counted against limits_.max_memory
+  std::int64_t held_ = 0;    // messages held
+  std::atomic<Ticket> epoch_{0};  // failed commits so far
   std::unique_ptr<SqliteStore> store_;
+  std::mutex queue_mutex_;
+  std::condition_variable queue_wake_;
+  std::vector<Op> queue_;
+  bool stopping_ = false;
+  std::atomic<bool> store_ok_{true};
+  std::thread writer_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "protocol.hpp"
 
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -47,6 +48,11 @@ RequestReader::Status RequestReader::feed(std::string_view bytes) {
   request_.target = std::string(message.target());
   request_.version = message.version();
   request_.body = message.body();
+  for (const auto& field : message) {
+    if (!boost::beast::iequals(field.name_string(), "X-Forwarded-For")) continue;
+    if (!request_.forwarded_for.empty()) request_.forwarded_for += ',';
+    request_.forwarded_for.append(field.value().data(), field.value().size());
+  }
   trailing_ = std::min<std::size_t>(pending_.size(), 8);
   pending_.clear();
   return status_ = Status::Done;
@@ -202,7 +208,7 @@ std::string sanitize_message(std::string_view message) {
   std::string out;
   out.reserve(message.size());
   for (char c : message)
-    if (c != '|' && c != '\r' && c != '\n') out.push_back(c);
+    if (c != '|' && (unsigned char)c >= 0x20) out.push_back(c);
   static const char* const keys[] = {":sys15Por", ":sys14Por", ":sysgameID", ":sysplayer_number",
                                      ":sysgamecode", ":sysregpon", ":sysmaxpon", ":sys78put",
                                      ":sys69get", ":sysNAR"};

@@ -22,6 +22,7 @@ struct HttpRequest {
   std::string target;  // as written in the request line (origin or absolute form)
   unsigned version = 10;  // 10 = HTTP/1.0, 11 = HTTP/1.1
   std::string body;
+  std::string forwarded_for;  // every X-Forwarded-For line, joined with ","
 };
 
 // Incremental reader of one HTTP request (Boost.Beast's parser underneath). Bytes are fed as
@@ -88,8 +89,9 @@ std::optional<GetQuery> parse_get(const Params& params);
 int parse_int(std::string_view text, int min, int max);
 
 // Makes a message safe to hand to other players: removes "|", CR and LF (they would break
-// the reply frame) and disarms the reply keys that the game looks for anywhere in a line
-// (":sys15Por" would end the receiver's play), by dropping their colon.
+// the reply frame) and the other control bytes below 0x20, which no player types,
+// and disarms the reply keys that the game looks for anywhere in a line (":sys15Por" would end
+// the receiver's play), by dropping their colon.
 std::string sanitize_message(std::string_view message);
 
 // One reply in the game's frame: status line and headers, "DRVGS5P", each line followed

@@ -1,7 +1,9 @@
 // The relay's Lua scripts for Redis: each request of the relay is one of them, atomic in Redis.
 // Keys: zr:game:ID (a hash: players, public, seats, finished, and per player k his code ck, when
-// he was last seen sk, his quit text nk, whether he left qk), zr:msgs:ID:k (player k's
-// messages), zr:open:N (public games of N players waiting), zr:active (games by last use).
+// he was last seen sk, his quit text nk, whether he left qk, how many of his messages every
+// other player has received dk, how far player j has received them rj_k), zr:msgs:ID:k (player
+// k's messages not yet received by every other player), zr:open:N (public games of N players
+// waiting), zr:active (games by last use).
 #pragma once
 
 namespace relay::redis_scripts {
@@ -92,7 +94,7 @@ redis.call('HSET', g, 's' .. player, now)
 redis.call('ZADD', 'zr:active', now, id)
 if h[3] == '0' then redis.call('ZADD', 'zr:seen', now, id .. ':' .. player) end
 local key = 'zr:msgs:' .. id .. ':' .. player
-local have = redis.call('LLEN', key)
+local have = redis.call('LLEN', key) + tonumber(redis.call('HGET', g, 'd' .. player) or '0')
 if seq <= have then return 1 end
 if h[2] then
   if quit == '1' then return 1 end
@@ -111,17 +113,38 @@ return 0
 )LUA";
 
 // ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, {-2} given up, else {0, messages...}.
+// Asking for number seq says that every one before it has arrived ('r<me>_<from>'); the
+// messages every other player has leave the list, 'd<from>' counts them.
 inline constexpr const char* kGet = R"LUA(
-local id, me, code, from, seq, max, now = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
+local id, me, code, from, seq, max, now = ARGV[1], tonumber(ARGV[2]), ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
 local g = 'zr:game:' .. id
-local h = redis.call('HMGET', g, 'c' .. me, 'seats', 'q' .. me, 'finished')
+local h = redis.call('HMGET', g, 'c' .. me, 'seats', 'players', 'd' .. from, 'q' .. me, 'finished')
 if not h[1] or h[1] ~= code then return {-1} end
-if h[3] == '2' then return {-2} end
+if h[5] == '2' then return {-2} end
 redis.call('HSET', g, 's' .. me, now)
 redis.call('ZADD', 'zr:active', now, id)
-if h[4] == '0' then redis.call('ZADD', 'zr:seen', now, id .. ':' .. me) end
+if h[6] == '0' then redis.call('ZADD', 'zr:seen', now, id .. ':' .. me) end
 if from > tonumber(h[2]) then return {0} end
-local out = redis.call('LRANGE', 'zr:msgs:' .. id .. ':' .. from, seq - 1, seq + max - 2)
+local key = 'zr:msgs:' .. id .. ':' .. from
+local gone = tonumber(h[4] or '0')
+local count = gone + redis.call('LLEN', key)
+local through = math.min(seq - 1, count)
+if me ~= from and through > tonumber(redis.call('HGET', g, 'r' .. me .. '_' .. from) or '0') then
+  redis.call('HSET', g, 'r' .. me .. '_' .. from, through)
+  local everybody = count
+  for k = 1, tonumber(h[3]) do
+    if k ~= from then
+      everybody = math.min(everybody, tonumber(redis.call('HGET', g, 'r' .. k .. '_' .. from) or '0'))
+    end
+  end
+  if everybody > gone then
+    redis.call('LTRIM', key, everybody - gone, -1)
+    redis.call('HSET', g, 'd' .. from, everybody)
+    gone = everybody
+  end
+end
+if seq <= gone then return {0} end
+local out = redis.call('LRANGE', key, seq - 1 - gone, seq + max - 2 - gone)
 table.insert(out, 1, 0)
 return out
 )LUA";

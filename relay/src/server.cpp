@@ -3,6 +3,7 @@
 #include "backend_calls.hpp"
 #include "log.hpp"
 #include "protocol.hpp"
+#include "request_log.hpp"
 
 #include <utility>  // Boost 1.74 asio uses std::exchange without it under C++20
 #include <boost/asio.hpp>
@@ -28,6 +29,10 @@ class Connection;
 // To a player the relay gave up on (he stopped polling, or went past the message limit), or
 // who posts after his quit: the others have his quit.
 const char* const kLeftReply = ":sys15Por* The others were told that you left.";
+// Session refusals while the store cannot take the request: the game shows them and does not
+// repeat a session request, whatever the status, so they come with 200.
+const char* const kBusy = "The Game Server is busy. Try again.";
+const char* const kStoreUnavailable = "The Game Server's store is unavailable.";
 
 // The polls waiting for a message, by game and player.
 class WaitRegistry {
@@ -75,32 +80,23 @@ struct Shared {
   WaitRegistry waits;
   std::string directory_body_cache;
   std::atomic<std::int64_t> last_games{0}, last_waiting_public{0};  // for /metrics while the store is away
+  FairShare fair;
   Shared(const Config& c, Backend& b)
-      : config(c), backend(b), calls(b, c.backend_threads, std::size_t(std::max(1, c.backend_queue))) {}
+      : config(c), backend(b), calls(b, c.backend_threads, std::size_t(std::max(1, c.backend_queue))),
+        fair(c.fair_share) {}
 };
-
-std::string describe(const std::string& target) {
-  // Log lines never show a game code.
-  std::string out = target.substr(0, 200);
-  std::size_t at = out.find("game_code=");
-  if (at != std::string::npos) {
-    std::size_t us = out.find('_', at);
-    std::size_t end = out.find('&', at);
-    if (us != std::string::npos && (end == std::string::npos || us < end))
-      out.replace(us + 1, (end == std::string::npos ? out.size() : end) - us - 1, "***");
-  }
-  for (char& c : out)
-    if ((unsigned char)c < 32) c = ' ';
-  return out;
-}
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Shared& shared)
-      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {
+  // The connection is already counted in the fair share of key (the peer's).
+  Connection(tcp::socket socket, Shared& shared, const Address& peer, const AddressKey& key)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared), client_(peer), fair_key_(key) {
     shared_.metrics.connections_open++;
   }
-  ~Connection() { shared_.metrics.connections_open--; }
+  ~Connection() {
+    shared_.metrics.connections_open--;
+    shared_.fair.close_connection(fair_key_);
+  }
 
   void start() {
     started_ = std::chrono::steady_clock::now();
@@ -164,6 +160,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     version_ = request.version == 11 ? 11 : 10;
     auto& m = shared_.metrics;
     Routed routed = route_request(request, shared_.config.relay_path);
+    params_ = std::move(routed.params);
+    if (!admit_client()) return;
     switch (routed.route) {
       case Route::Directory: m.requests_directory++; reply(frame_reply(directory_lines(), version_), "directory"); return;
       case Route::Health: m.requests_health++; health(); return;
@@ -172,7 +170,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case Route::BadMethod: m.requests_other++; reply(frame_reply({}, version_, 405, "Method Not Allowed"), "bad method"); return;
       case Route::Relay: break;
     }
-    params_ = std::move(routed.params);
     if (auto action = params_.find("action"); action != params_.end()) {
       m.requests_session++;
       session(action->second);
@@ -188,6 +185,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
       m.bad_requests++;
       reply(frame_reply({":sys15Por* Unknown request."}, version_), "unknown request");
     }
+  }
+
+  // The client's fair share: behind a trusted proxy the connection is charged to the client
+  // it names; every request takes a token of the client's rate.
+  bool admit_client() {
+    client_ = client_address(client_, reader_.request().forwarded_for, shared_.config.trusted_proxies);
+    AddressKey key = address_key(client_);
+    if (!shared_.fair.move_connection(fair_key_, key)) {
+      reply(frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, version_, 503, "Service Unavailable"),
+            "too many connections");
+      return false;
+    }
+    fair_key_ = key;
+    if (shared_.fair.take_request(fair_key_)) return true;
+    // A session request needs an answer the game shows; the game repeats any other request
+    // 300 ms after a status other than 200.
+    std::vector<std::string> lines = {":sys15Por* " + std::string(kTooManyRequests)};
+    if (params_.count("action")) reply(frame_reply(lines, version_), "too many requests");
+    else reply(frame_reply(lines, version_, 429, "Too Many Requests"), "too many requests");
+    return false;
   }
 
   std::vector<std::string> directory_lines() const {
@@ -255,17 +272,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
     counter("zokdorv_relay_store_busy_total", "Requests answered 503 at once: the store was away or its queue full.", "counter", m.store_busy.load());
     counter("zokdorv_relay_games", "Games held now.", "gauge", counts.games);
     counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
+    counter("zokdorv_relay_messages_held", "Messages not yet received by every other player.", "gauge", counts.messages_held);
+    counter("zokdorv_relay_memory_bytes", "Memory the games take of --max-memory.", "gauge", counts.memory_bytes);
     counter("zokdorv_relay_connections_open", "Open connections.", "gauge", m.connections_open.load());
     counter("zokdorv_relay_polls_waiting", "Polls held open.", "gauge", m.polls_waiting.load());
-    return out;
+    return out + shared_.fair.metrics_text();
   }
 
   void session(const std::string& action) {
     int players = 0;
     if (auto it = params_.find("nump"); it != params_.end()) players = parse_int(it->second, 2, 5);
     std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
+    const SessionKind kind = session_kind(action);
+    if (std::string_view refusal = shared_.fair.admit_session(fair_key_, kind); !refusal.empty()) {
+      shared_.metrics.session_refused++;
+      reply(frame_reply({":sys15Por* " + std::string(refusal)}, version_), "refused: " + std::string(refusal));
+      return;
+    }
+    // What admit_session reserved is settled right after the store answered, on whichever
+    // thread called it, so that a connection closed meanwhile leaves nothing reserved.
     call<SessionResult>(
-        [action, players, game_id](Backend& b) {
+        [action, players, game_id, kind, key = fair_key_, &fair = shared_.fair](Backend& b) {
           SessionResult r;
           if (action == "join_with_stranger") {
             if (players == 0) r.reason = "The number of players must be 2 to 5.";
@@ -278,20 +305,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
           } else {
             r.reason = "Unknown action.";
           }
+          fair.settle_session(key, kind, r);
           return r;
         },
-        [action](Connection& self, SessionResult r) { self.session_answered(action, r); },
+        [action, kind](Connection& self, SessionResult r) { self.session_answered(action, kind, r); },
         [](Connection& self) {
-          // A session request is not repeated by the game after a 503: it gets its reason.
           self.shared_.metrics.store_busy++;
           SessionResult r;
-          r.reason = self.shared_.backend.healthy() ? "The Game Server is busy. Try again."
-                                                    : "The Game Server's store is unavailable.";
-          self.session_answered("", r);
+          r.reason = self.shared_.backend.healthy() ? kBusy : kStoreUnavailable;
+          self.shared_.fair.settle_session(self.fair_key_, session_kind(self.params_["action"]), r);
+          self.session_answered("", SessionKind::Other, r);
         });
   }
 
-  void session_answered(const std::string& action, const SessionResult& r) {
+  void session_answered(const std::string& action, SessionKind kind, const SessionResult& r) {
     auto& m = shared_.metrics;
     if (!r.ok) {
       m.session_refused++;
@@ -312,7 +339,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lines.push_back(":sys14Por* Give your friends the GameID " + r.game_id + ".");
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
-    reply_when_durable(frame_reply(lines, version_), "game " + r.game_id + " player " + std::to_string(r.player));
+    // A seat the store could not keep was taken back: the reservation goes with it.
+    when_durable(r.ticket, [&fair = shared_.fair, key = fair_key_, kind, game = r.game_id](bool durable) {
+      if (!durable) fair.abandon_session(key, kind, game);
+    }, [response = frame_reply(lines, version_), outcome = "game " + game_tag(r.game_id) + " player " + std::to_string(r.player)](
+        Connection& self, bool durable) mutable {
+      if (durable) self.reply(std::move(response), outcome);
+      else self.reply(frame_reply({std::string(":sys15Por* ") + kStoreUnavailable}, self.version_), "store failed");
+    });
   }
 
   // Calls the backend (on the backend's threads when it may block) and goes on with then(result)
@@ -337,18 +371,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Replies that acknowledge something leave once the store has it.
-  void reply_when_durable(std::string response, std::string outcome) {
+  void reply_when_durable(Ticket ticket, std::string response, std::string outcome) {
+    when_durable(ticket, [](bool) {}, [response = std::move(response), outcome = std::move(outcome)](
+        Connection& self, bool durable) mutable {
+      // The game posts again 300 ms after a status other than 200.
+      if (!durable) self.reply(frame_reply({}, self.version_, 503, "Service Unavailable"), "store failed");
+      else self.reply(std::move(response), outcome);
+    });
+  }
+
+  // settled(durable) runs as soon as the store has decided (on its thread, even when this
+  // connection is gone); then(self, durable) afterwards on this connection's thread, while the
+  // connection still waits.
+  template <class Settled, class Then>
+  void when_durable(Ticket ticket, Settled settled, Then then) {
     state_ = State::Storing;
     arm_timer(10000, [](Connection& self) { self.close(); });
-    shared_.backend.after_durable([self = shared_from_this(), response = std::move(response),
-                                   outcome = std::move(outcome)](bool durable) mutable {
-      asio::post(self->socket_.get_executor(), [self, response = std::move(response), outcome = std::move(outcome), durable]() mutable {
+    shared_.backend.after_durable(ticket, [self = shared_from_this(), settled = std::move(settled),
+                                           then = std::move(then)](bool durable) mutable {
+      settled(durable);
+      asio::post(self->socket_.get_executor(), [self, then = std::move(then), durable]() mutable {
         if (self->state_ != State::Storing) return;
-        if (!durable) {
-          self->reply(frame_reply({}, self->version_, 503, "Service Unavailable"), "store failed");
-          return;
-        }
-        self->reply(std::move(response), outcome);
+        then(*self, durable);
       });
     });
   }
@@ -365,8 +409,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long");
       return;
     }
-    call<PutResult>([q, message = sanitize_message(q.message)](Backend& b) {
-      return b.put(q.game_id, q.game_code, q.player, q.seq, message);
+    call<PutResult>([q, message = sanitize_message(q.message), &fair = shared_.fair](Backend& b) {
+      PutResult r = b.put(q.game_id, q.game_code, q.player, q.seq, message);
+      if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) fair.game_active(q.game_id);
+      return r;
     }, [seq = q.seq](Connection& self, PutResult r) { self.put_answered(seq, r); });
   }
 
@@ -374,12 +420,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto& m = shared_.metrics;
     std::string ack = ":sys78put" + std::to_string(seq);
     switch (r.kind) {
-      case PutResult::Stored: m.messages_stored++; reply_when_durable(frame_reply({ack}, version_), "stored"); return;
-      case PutResult::Repeated: m.messages_repeated++; reply_when_durable(frame_reply({ack}, version_), "repeated"); return;
+      case PutResult::Stored: m.messages_stored++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "stored"); return;
+      case PutResult::Repeated: m.messages_repeated++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "repeated"); return;
       case PutResult::BadCode: m.refused_code++; reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code"); return;
       case PutResult::OutOfOrder: m.bad_requests++; reply(frame_reply({":sys15Por* Message out of order."}, version_), "out of order"); return;
       case PutResult::TooMany: m.refused_limit++; reply(frame_reply({":sys15Por* Too many messages in this game."}, version_), "too many messages"); return;
       case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
+      case PutResult::Full: m.refused_limit++; reply(frame_reply({":sys15Por* The Game Server is full. Try again later."}, version_), "memory budget reached"); return;
       case PutResult::Left: m.refused_limit++; reply(frame_reply({kLeftReply}, version_), "player has left"); return;
       case PutResult::Invalid: break;
     }
@@ -458,6 +505,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code");
       return;
     }
+    shared_.fair.game_active(get_.game_id);
     if (r.kind == GetResult::Left) {
       stop_waiting();
       reply(frame_reply({kLeftReply}, version_), "player has left");
@@ -483,10 +531,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void reply(std::string response, std::string_view outcome) {
     if (log_enabled(LogLevel::Info)) {
       auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
-      error_code ec;
-      auto peer = socket_.remote_endpoint(ec);
-      std::string text = (ec ? std::string("?") : peer.address().to_string()) + " \"" + reader_.request().method + " " +
-                         describe(reader_.request().target) + "\" " + std::string(outcome) + " " +
+      std::string text = client_.to_string() + " \"" +
+                         request_summary(reader_.request(), params_, log_enabled(LogLevel::Debug)) + "\" " +
+                         std::string(outcome) + " " +
                          std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + "ms";
       log_line(LogLevel::Info, text);
     }
@@ -547,6 +594,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   tcp::socket socket_;
   asio::steady_timer timer_;
   Shared& shared_;
+  Address client_;  // the peer, then the client a trusted proxy names
+  AddressKey fair_key_;  // whose fair share this connection counts in
   State state_ = State::Reading;
   std::uint64_t timer_generation_ = 0;
   std::array<char, 4096> buffer_{};
@@ -573,12 +622,17 @@ struct Server::Impl {
     auto& acceptor = *acceptors[k];
     acceptor.async_accept(*contexts[k], [this, k](error_code ec, tcp::socket socket) {
       if (!ec) {
+        error_code peer_error;
+        Address peer = socket.remote_endpoint(peer_error).address();
+        AddressKey key = address_key(peer);
         if (shared.metrics.connections_open.load() >= shared.config.max_connections) {
           shared.metrics.connections_refused++;
           error_code ignored;
           socket.close(ignored);
+        } else if (peer_error || !shared.fair.open_connection(key, !is_trusted_proxy(peer, shared.config.trusted_proxies))) {
+          refuse_connection(socket);
         } else {
-          std::make_shared<Connection>(std::move(socket), shared)->start();
+          std::make_shared<Connection>(std::move(socket), shared, peer, key)->start();
         }
       } else if (ec == asio::error::operation_aborted) {
         return;
@@ -595,10 +649,23 @@ struct Server::Impl {
     });
   }
 
+  // The address holds its share of connections: say so at once, without waiting for the
+  // request (the game repeats it 300 ms later).
+  static void refuse_connection(tcp::socket& socket) {
+    static const std::string answer =
+        frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, 10, 503, "Service Unavailable");
+    error_code ec;
+    socket.non_blocking(true, ec);
+    socket.write_some(asio::buffer(answer), ec);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+  }
+
   void schedule_expiry() {
     expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
+      shared.fair.sweep();
       bool queued = shared.calls.run<std::pair<int, int>>(
           contexts[0]->get_executor(), [](Backend& b) { return std::pair(b.expire(), b.drop_vanished()); },
           [this](std::pair<int, int> r) {

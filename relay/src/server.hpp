@@ -3,11 +3,13 @@
 #pragma once
 
 #include "backend.hpp"
+#include "fair_share.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace relay {
 
@@ -28,6 +30,8 @@ struct Config {
   int sweep_seconds = 30;      // how often idle games and vanished players are looked for
   int backend_threads = 0;     // threads that call a backend that may block (Redis); 0 = in place
   int backend_queue = 2048;    // calls waiting for those threads; beyond, requests get 503
+  FairShareLimits fair_share;  // per client address
+  std::vector<Address> trusted_proxies;  // their X-Forwarded-For names the client
 };
 
 struct Metrics {

@@ -22,7 +22,8 @@ namespace relaytest {
 static const char* const kUserAgent =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322)\r\n";
 
-RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& workdir, const std::string& stderr_file) {
+RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& workdir,
+                           const std::string& stderr_file) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {ZOKDORV_RELAY_PATH, "--port", "0"};
@@ -33,10 +34,8 @@ RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& wor
     close(out[0]);
     close(out[1]);
     if (!stderr_file.empty()) {
-      int log = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log < 0) _exit(126);
-      dup2(log, 2);
-      close(log);
+      int err = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
     }
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
@@ -181,8 +180,17 @@ int run_program(const std::vector<std::string>& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int connect_loopback(int port) {
+int connect_loopback(int port, const std::string& from) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (!from.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(port));
@@ -194,8 +202,8 @@ int connect_loopback(int port) {
   return fd;
 }
 
-std::string exchange(int port, const std::string& bytes, int timeout_ms) {
-  const int fd = connect_loopback(port);
+std::string exchange(int port, const std::string& bytes, int timeout_ms, const std::string& from) {
+  const int fd = connect_loopback(port, from);
   if (fd < 0) return {};
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -290,7 +298,7 @@ std::string url_encode(const std::string& text) {
 Reply Client::request(const std::string& query) {
   std::string host = "127.0.0.1";
   std::string bytes = post_ ? post_request("/relay", query, host) : get_request("/relay", query, host);
-  return parse_reply(exchange(port_, bytes));
+  return parse_reply(exchange(port_, bytes, 10000, from_));
 }
 
 Seat Client::session(const std::string& query, Reply* reply) {

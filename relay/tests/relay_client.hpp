@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace relaytest {
@@ -12,7 +13,7 @@ namespace relaytest {
 class RelayProcess {
  public:
   // Starts the relay with --port 0 and the given arguments; waits for its start-up line.
-  // stderr_file, when given, receives the relay's log.
+  // With stderr_file, the relay's standard error goes to that file.
   explicit RelayProcess(std::vector<std::string> args, const std::string& workdir = "",
                         const std::string& stderr_file = "");
   ~RelayProcess();
@@ -53,10 +54,11 @@ int free_port();
 // Runs a program to its end; returns its exit status and its standard output.
 int run_program(const std::vector<std::string>& args, std::string& out);
 
-// A TCP connection to 127.0.0.1:port, or -1.
-int connect_loopback(int port);
+// A TCP connection to 127.0.0.1:port, or -1; from another loopback address (127.0.0.2 ...)
+// to act as another client.
+int connect_loopback(int port, const std::string& from = "");
 // Sends bytes on a new connection to 127.0.0.1:port, reads until the server closes.
-std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000);
+std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000, const std::string& from = "");
 
 // The lines of a framed reply (after "DRVGS5P", split at "@" LF, before the final "|");
 // empty with ok=false when the frame is wrong.
@@ -88,7 +90,7 @@ struct Seat {
 
 class Client {
  public:
-  explicit Client(int port, bool post = false) : port_(port), post_(post) {}
+  explicit Client(int port, bool post = false, std::string from = "") : port_(port), post_(post), from_(std::move(from)) {}
   Reply request(const std::string& query);
   Seat session(const std::string& query, Reply* reply = nullptr);
   Reply put(const Seat& seat, int seq, const std::string& message);
@@ -98,6 +100,7 @@ class Client {
  private:
   int port_;
   bool post_;
+  std::string from_;  // source address; empty = the system's choice
 };
 
 }  // namespace relaytest

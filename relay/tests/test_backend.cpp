@@ -51,3 +51,58 @@ TEST(RelayBackend, IdleGamesExpire) {
   EXPECT_FALSE(b->join_with_friend(g.game_id).ok);
   EXPECT_EQ(b->counts().games, 0);
 }
+
+TEST(RelayBackend, AMessageLeavesMemoryOnceEveryOtherPlayerHasPolledPastIt) {
+  auto b = make_memory_backend(Limits{}, "");
+  auto p1 = b->create_for_friend(3);
+  auto p2 = b->join_with_friend(p1.game_id);
+  const std::string id = p1.game_id;
+  for (std::string n : {"1", "2", "3"}) ASSERT_EQ(b->put(id, p1.code, 1, std::stoi(n), "m" + n).kind, PutResult::Stored);
+  // Player 2 has all three, but the third seat is still free: its player will need them.
+  EXPECT_EQ(b->get(id, p2.code, 2, 1, 4).kind, GetResult::Nothing);
+  EXPECT_EQ(b->counts().messages_held, 3);
+  auto p3 = b->join_with_friend(id);
+  EXPECT_EQ(b->get(id, p3.code, 3, 1, 1).messages, (std::vector<std::string>{"m1", "m2", "m3"}));
+  // Asking for 3 says 1 and 2 arrived: everybody has them now.
+  EXPECT_EQ(b->get(id, p3.code, 3, 1, 3).messages, std::vector<std::string>{"m3"});
+  EXPECT_EQ(b->counts().messages_held, 1);
+  // A late copy of an old poll gets nothing rather than messages under the wrong numbers.
+  EXPECT_EQ(b->get(id, p3.code, 3, 1, 1).kind, GetResult::Nothing);
+  // The numbering goes on, and a repeat of a number that is gone is still acknowledged.
+  EXPECT_EQ(b->put(id, p1.code, 1, 2, "m2").kind, PutResult::Repeated);
+  EXPECT_EQ(b->put(id, p1.code, 1, 4, "m4").kind, PutResult::Stored);
+  // Claiming numbers that do not exist yet, or polling oneself, frees nothing another needs.
+  EXPECT_EQ(b->get(id, p2.code, 2, 1, 100).kind, GetResult::Nothing);
+  EXPECT_EQ(b->get(id, p1.code, 1, 1, 5).kind, GetResult::Nothing);
+  EXPECT_EQ(b->counts().messages_held, 2);
+  EXPECT_EQ(b->get(id, p3.code, 3, 1, 3).messages, (std::vector<std::string>{"m3", "m4"}));
+  EXPECT_EQ(b->get(id, p3.code, 3, 1, 5).kind, GetResult::Nothing);
+  EXPECT_EQ(b->counts().messages_held, 0);
+  EXPECT_EQ(b->put(id, p1.code, 1, 5, "m5").kind, PutResult::Stored);
+  EXPECT_EQ(b->get(id, p2.code, 2, 1, 5).messages, std::vector<std::string>{"m5"});
+}
+
+TEST(RelayBackend, TheMemoryBudgetRefusesGamesAndPostsButLetsAPlayerQuit) {
+  Limits limits;
+  limits.max_memory = 64 * 1024;
+  limits.max_messages = 32767;
+  auto b = make_memory_backend(limits, "");
+  auto p1 = b->create_for_friend(2);
+  auto p2 = b->join_with_friend(p1.game_id);
+  const std::string id = p1.game_id, message(150, 'm');
+  int n = 0;
+  PutResult::Kind last = PutResult::Stored;
+  while (n < 10000 && (last = b->put(id, p1.code, 1, n + 1, message).kind) == PutResult::Stored) ++n;
+  EXPECT_EQ(last, PutResult::Full);
+  EXPECT_GT(n, 100);
+  EXPECT_LE(b->counts().memory_bytes, 64 * 1024);
+  for (auto refused : {b->create_for_friend(2), b->join_stranger(2, "")}) {
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, "The Game Server is full. Try again later.");
+  }
+  EXPECT_EQ(b->put(id, p2.code, 2, 1, "Blue:quit").kind, PutResult::Stored);
+  // Once the other player has them, the messages give their room back.
+  EXPECT_EQ(b->get(id, p2.code, 2, 1, n + 1).kind, GetResult::Nothing);
+  EXPECT_EQ(b->counts().messages_held, 1);
+  EXPECT_TRUE(b->create_for_friend(2).ok);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -21,6 +22,14 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Store { Sqlite, Redis };
+
+// Waits until everything the backend accepted so far is committed: the SQLite store hands out
+// only committed messages. No commit fails in these tests, so ticket 0 is the current one.
+void committed(Backend& b) {
+  std::promise<bool> done;
+  b.after_durable(0, [&](bool durable) { done.set_value(durable); });
+  EXPECT_TRUE(done.get_future().get());
+}
 
 void PrintTo(Store store, std::ostream* os) { *os << (store == Store::Sqlite ? "SQLite" : "Redis"); }
 
@@ -79,6 +88,7 @@ TEST_P(Departures, APlayerWhoStopsPollingIsAnnouncedAsQuitAndTheGameEnds) {
   }
   EXPECT_EQ(b->drop_vanished(), 2);
   EXPECT_EQ(b->drop_vanished(), 0);
+  committed(*b);
 
   GetResult heard = get(*b, named.one, 2, 2);
   EXPECT_EQ(heard.messages, std::vector<std::string>{"Bo:quit"});
@@ -110,11 +120,13 @@ TEST_P(Departures, AQuitGoesInPastTheMessageLimit) {
   }
   // At the limit, the player's quit still goes in.
   EXPECT_EQ(put(*b, at_limit.one, 4, "Ana:quit"), PutResult::Stored);
+  committed(*b);
   EXPECT_EQ(get(*b, at_limit.two, 1, 4).messages, std::vector<std::string>{"Ana:quit"});
 
   // A message past the limit is refused. The game posts in order, so its quit would wait behind
   // the refused message for ever: the relay posts the quit for the player instead.
   EXPECT_EQ(put(*b, refused.one, 4, "m4"), PutResult::TooMany);
+  committed(*b);
   EXPECT_EQ(get(*b, refused.two, 1, 4).messages, std::vector<std::string>{"Ana:quit"});
   EXPECT_EQ(put(*b, refused.one, 4, "m4"), PutResult::Repeated);        // posted again by the game,
   EXPECT_EQ(put(*b, refused.one, 5, "Ana:quit"), PutResult::Repeated);  // then its quit: both acknowledged
@@ -145,8 +157,17 @@ TEST(DeparturesSqlite, AQuitAndTheNicknamesSurviveARestart) {
     dan = b->create_for_friend(2);
     cy = b->join_with_friend(dan.game_id);
     EXPECT_EQ(b->put(cy.game_id, cy.code, 2, 1, ":sys13428HCy").kind, PutResult::Stored);
+    committed(*b);
+    // The others have Bo's quit and Cy's join message, which leave the store: his departure and
+    // his name must outlive them.
+    EXPECT_EQ(b->get(ana.game_id, ana.code, 1, 2, 1).messages, std::vector<std::string>{"Bo:quit"});
+    EXPECT_EQ(b->get(ana.game_id, ana.code, 1, 2, 2).kind, GetResult::Nothing);
+    EXPECT_EQ(b->get(dan.game_id, dan.code, 1, 2, 2).kind, GetResult::Nothing);
+    EXPECT_EQ(b->counts().messages_held, 0);
+    committed(*b);
   }
   auto b = relay::make_memory_backend(limits, dir.file("relay.sqlite"));
+  EXPECT_EQ(b->counts().messages_held, 0);
   EXPECT_EQ(b->put(bo.game_id, bo.code, 2, 2, "Bo:hello").kind, PutResult::Left);
   EXPECT_EQ(b->put(bo.game_id, bo.code, 2, 2, "Bo:quit").kind, PutResult::Repeated);
   // Cy stops polling after the restart: his quit carries the name read back from the store.
@@ -155,6 +176,7 @@ TEST(DeparturesSqlite, AQuitAndTheNicknamesSurviveARestart) {
     std::this_thread::sleep_for(200ms);
   }
   EXPECT_EQ(b->drop_vanished(), 1);
+  committed(*b);
   EXPECT_EQ(b->get(dan.game_id, dan.code, 1, 2, 2).messages, std::vector<std::string>{"Cy:quit"});
 }
 
@@ -186,7 +208,8 @@ TEST_P(RelayDepartures, TheOthersHearOfAPlayerWhoStoppedPolling) {
   ASSERT_EQ(heard.lines.size(), 1u) << heard.raw;
   EXPECT_EQ(heard.lines[0], ":sys69get2:sysNARBo:quit");
   EXPECT_GE(ms_since(gone), 3900);  // not before the timeout
-  EXPECT_EQ(c.request("?action=join_with_friend&game_id=" + ana.game_id).value(":sys15Por"), "* This game is finished.");
+  EXPECT_EQ(c.request("?action=join_with_friend&game_id=" + ana.game_id).value(":sys15Por"),
+            "* There is no game to join with this GameID.");
   // Bo's machine, back, is told; its quit is still acknowledged.
   EXPECT_EQ(c.get(bo, 1, 1).value(":sys15Por"), "* The others were told that you left.");
   EXPECT_TRUE(c.put(bo, 3, "Bo:quit").has(":sys78put3"));

@@ -176,7 +176,7 @@ TEST(RelayHostile, IdleGamesExpire) {
   Game2 g = private_game(c);
   Seat waiting = c.session("?action=create_for_friend&nump=3");
   std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-  EXPECT_EQ(c.request("?action=join_with_friend&game_id=" + waiting.game_id).value(":sys15Por"), "* Unknown GameID.");
+  EXPECT_EQ(c.request("?action=join_with_friend&game_id=" + waiting.game_id).value(":sys15Por"), "* There is no game to join with this GameID.");
   EXPECT_TRUE(c.put(g.a, 1, "late").has(":sys15Por"));
 }
 

@@ -138,11 +138,11 @@ TEST(RelayProcess, CreateAndJoinAPrivateGame) {
     Reply full;
     Seat e = c.session("?action=join_with_friend&game_id=" + a.game_id, &full);
     EXPECT_EQ(e.player, 0);
-    EXPECT_EQ(full.value(":sys15Por"), "* This game is full.");
+    EXPECT_EQ(full.value(":sys15Por"), "* There is no game to join with this GameID.");
     Reply unknown = c.request("?action=join_with_friend&game_id=NOSUCH1");
-    EXPECT_EQ(unknown.value(":sys15Por"), "* Unknown GameID.");
+    EXPECT_EQ(unknown.value(":sys15Por"), "* There is no game to join with this GameID.");
     Reply empty = c.request("?action=join_with_friend&game_id=");
-    EXPECT_EQ(empty.value(":sys15Por"), "* Unknown GameID.");
+    EXPECT_EQ(empty.value(":sys15Por"), "* There is no game to join with this GameID.");
   }
 }
 
@@ -154,7 +154,7 @@ TEST(RelayProcess, AFinishedGameTakesNoNewPlayer) {
   Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
   EXPECT_TRUE(c.put(b, 1, "Blue:quit").has(":sys78put1"));
   Reply r = c.request("?action=join_with_friend&game_id=" + a.game_id);
-  EXPECT_EQ(r.value(":sys15Por"), "* This game is finished.");
+  EXPECT_EQ(r.value(":sys15Por"), "* There is no game to join with this GameID.");
 }
 
 TEST(RelayProcess, PostsInOrderWithALostAcknowledgementAndADuplicate) {
@@ -188,7 +188,9 @@ TEST(RelayProcess, PostsInOrderWithALostAcknowledgementAndADuplicate) {
 
 TEST(RelayProcess, ALongPollIsAnsweredByAPost) {
   TempDir dir;
-  RelayProcess relay(store_args(dir, {"--hold-ms", "5000"}));
+  // The longest hold that fits the watchdog period: a poll answered by the post is told from
+  // one that ran out its hold by what it brings.
+  RelayProcess relay(store_args(dir, {"--hold-ms", "3700"}));
   Client c(relay.port());
   Seat a = c.session("?action=create_for_friend&nump=2");
   Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
@@ -201,7 +203,7 @@ TEST(RelayProcess, ALongPollIsAnsweredByAPost) {
   double waited = ms_since(start);
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_EQ(r.lines[0], ":sys69get1:sysNAR* Play.");
-  EXPECT_LT(waited, 4000);  // answered by the post, not by the end of the 5 s hold
+  EXPECT_LT(waited, 4000);
   EXPECT_GE(waited, 300);
 }
 

@@ -73,6 +73,32 @@ TEST(RelayProtocol, SanitizedMessagesCannotBreakTheFrame) {
   EXPECT_EQ(sanitize_message(":sys1KC4920"), ":sys1KC4920");
 }
 
+TEST(RelayProtocol, ControlBytesDoNotReachOtherPlayers) {
+  struct Case { std::string in, out; };
+  const std::vector<Case> cases = {
+      {std::string("a\0b", 3), "ab"},
+      {"a\x01\x02\x07\x08\tb", "ab"},
+      {"a\x1b[31mred", "a[31mred"},  // a terminal escape
+      {"a\x1f\x1e\x0b\x0c" "b", "ab"},
+      {"a\r\nb|c", "abc"},
+      {":sys\x01" "15Porquit", "sys15Porquit"},  // a key put together by the stripping stays disarmed
+      {"\x7f\x80\xC8\xFF ok", "\x7f\x80\xC8\xFF ok"},  // the code page's own characters pass
+      {"Ana: Dobar dan!", "Ana: Dobar dan!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_message(c.in), c.out) << c.in;
+}
+
+TEST(RelayProtocol, ForwardedForLinesAreJoined) {
+  RequestReader r;
+  ASSERT_EQ(r.feed("GET /relay HTTP/1.0\r\nX-Forwarded-For: 10.0.0.1\r\nHost: h\r\n"
+                   "x-forwarded-for: 198.51.100.7\r\n\r\n"),
+            RequestReader::Status::Done);
+  EXPECT_EQ(r.request().forwarded_for, "10.0.0.1,198.51.100.7");
+  RequestReader none;
+  ASSERT_EQ(none.feed("GET /relay HTTP/1.0\r\n\r\n"), RequestReader::Status::Done);
+  EXPECT_EQ(none.request().forwarded_for, "");
+}
+
 TEST(RelayProtocol, ReplyFrame) {
   std::string r = frame_reply({"a", "b"});
   EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "DRVGS5Pa@\nb@\n|");

@@ -25,8 +25,10 @@ std::vector<std::string> redis_args(const RedisServer& redis, std::vector<std::s
 TEST(RelayRedis, TwoInstancesShareGamesAndWakeEachOthersPolls) {
   TempDir dir;
   RedisServer redis(dir.path.string());
-  RelayProcess one(redis_args(redis, {"--hold-ms", "5000"}));
-  RelayProcess two(redis_args(redis, {"--hold-ms", "5000"}));
+  // The longest hold that fits the watchdog period: a poll woken by the post is told from one
+  // that ran out its hold by what it brings.
+  RelayProcess one(redis_args(redis, {"--hold-ms", "3700"}));
+  RelayProcess two(redis_args(redis, {"--hold-ms", "3700"}));
   Client c1(one.port()), c2(two.port(), true);
   Seat a = c1.session("?action=create_for_friend&nump=3");
   ASSERT_EQ(a.player, 1);
@@ -35,7 +37,7 @@ TEST(RelayRedis, TwoInstancesShareGamesAndWakeEachOthersPolls) {
   EXPECT_EQ(b.game_id, a.game_id);
   Seat d = c1.session("?action=join_with_friend&game_id=" + a.game_id);
   EXPECT_EQ(d.player, 3);
-  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + a.game_id).value(":sys15Por"), "* This game is full.");
+  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + a.game_id).value(":sys15Por"), "* There is no game to join with this GameID.");
 
   // A poll held by instance two is answered by a post to instance one, and the other way round.
   for (int round = 1; round <= 3; ++round) {
@@ -44,7 +46,7 @@ TEST(RelayRedis, TwoInstancesShareGamesAndWakeEachOthersPolls) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(c1.put(a, round, "move " + std::to_string(round)).has(":sys78put" + std::to_string(round)));
     Reply r = poll.get();
-    EXPECT_LT(ms_since(start), 4000);  // woken by the post, not by the end of the 5 s hold
+    EXPECT_LT(ms_since(start), 4000);
     ASSERT_EQ(r.lines.size(), 1u) << r.raw;
     EXPECT_EQ(r.lines[0], ":sys69get" + std::to_string(round) + ":sysNARmove " + std::to_string(round));
 
@@ -89,7 +91,7 @@ TEST(RelayRedis, StrangersAreMatchedAcrossInstances) {
   // A finished game takes no friend; limits hold across instances.
   Seat f = c1.session("?action=create_for_friend&nump=4");
   EXPECT_TRUE(c1.put(f, 1, "Server:quit").has(":sys78put1"));
-  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + f.game_id).value(":sys15Por"), "* This game is finished.");
+  EXPECT_EQ(c2.request("?action=join_with_friend&game_id=" + f.game_id).value(":sys15Por"), "* There is no game to join with this GameID.");
   std::string metrics = exchange(two.port(), "GET /metrics HTTP/1.0\r\n\r\n");
   EXPECT_NE(metrics.find("zokdorv_relay_games 5\n"), std::string::npos) << metrics;
   std::string health = exchange(one.port(), "GET /health HTTP/1.0\r\n\r\n");
@@ -189,7 +191,9 @@ TEST(RelayRedis, AHungRedisLeavesTheRelayResponsiveUntilItAnswersAgain) {
   }
   ASSERT_TRUE(healthy);
   EXPECT_TRUE(c.put(a, 2, "m2").has(":sys78put2"));
-  EXPECT_EQ(c.get(b, 1, 1).lines.size(), 2u);
+  // The polls for number 2 that Redis took once it answered again said that m1 arrived: it is
+  // gone, and m2 is there.
+  EXPECT_EQ(c.get(b, 1, 2).lines, std::vector<std::string>{":sys69get2:sysNARm2"});
 
   // The outage is in the log in a few lines, not in one per failed request.
   relay.terminate();
@@ -203,4 +207,33 @@ TEST(RelayRedis, AHungRedisLeavesTheRelayResponsiveUntilItAnswersAgain) {
   EXPECT_GE(errors, 1) << text;
   EXPECT_LE(errors, 12) << text;
   EXPECT_NE(text.find("redis: answering again"), std::string::npos) << text;
+}
+
+TEST(RelayRedis, AMessageLeavesRedisOnceEveryOtherPlayerHasPolledPastIt) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  RelayProcess relay(redis_args(redis, {"--hold-ms", "200"}));
+  Client c(relay.port());
+  Seat a = c.session("?action=create_for_friend&nump=3");
+  Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  for (std::string n : {"1", "2", "3"}) ASSERT_TRUE(c.put(a, std::stoi(n), "m" + n).has(":sys78put"));
+  auto held = [&] {
+    std::string r = exchange(redis.port(), "LLEN zr:msgs:" + a.game_id + ":1\r\nQUIT\r\n", 2000);
+    return r.substr(0, r.find("\r\n"));
+  };
+  EXPECT_TRUE(c.get(b, 1, 4).lines.empty());
+  EXPECT_EQ(held(), ":3");  // the third seat is still free
+  Seat d = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  EXPECT_EQ(c.get(d, 1, 1).lines.size(), 3u);
+  EXPECT_EQ(c.get(d, 1, 3).lines, std::vector<std::string>{":sys69get3:sysNARm3"});
+  EXPECT_EQ(held(), ":1");
+  EXPECT_TRUE(c.get(d, 1, 1).lines.empty());  // a late copy of an old poll
+  EXPECT_TRUE(c.put(a, 2, "m2").has(":sys78put2"));
+  EXPECT_TRUE(c.put(a, 4, "m4").has(":sys78put4"));
+  EXPECT_EQ(c.get(b, 1, 4).lines, std::vector<std::string>{":sys69get4:sysNARm4"});
+  EXPECT_TRUE(c.get(d, 1, 5).lines.empty());
+  EXPECT_TRUE(c.get(b, 1, 5).lines.empty());
+  EXPECT_EQ(held(), ":0");
+  EXPECT_TRUE(c.put(a, 5, "m5").has(":sys78put5"));
+  EXPECT_EQ(c.get(d, 1, 5).lines, std::vector<std::string>{":sys69get5:sysNARm5"});
 }

@@ -202,11 +202,14 @@ void TakeGameOptions(const GameState& state, Configuration& c) {
   c.DiceOption = state.DiceOption;
   c.ExtraThrowOption = state.ExtraThrowOption;
   for (int r = 0; r < kRows; ++r) c.RowState[r] = state.RowState[r];
-  c.PlayerCount = state.PlayerCountChecked;
+  // During network play the slots hold the host list's players; the local ones are kept aside.
+  const LocalPlayerSetup local =
+      state.LocalPlayersKept.value_or(LocalPlayerSetup{state.Players, state.PlayerCountChecked});
+  c.PlayerCount = local.PlayerCountChecked;
   for (int i = 0; i < kPlayerSlots; ++i) {
-    c.Names[i] = QString::fromStdString(state.Players[i].Name);
+    c.Names[i] = QString::fromStdString(local.Players[i].Name);
     const char lent = state.TypesBeforeTestRun[i];
-    c.Types[i] = QString(QLatin1Char(lent != 0 ? lent : state.Players[i].Type));
+    c.Types[i] = QString(QLatin1Char(lent != 0 ? lent : local.Players[i].Type));
   }
 }
 

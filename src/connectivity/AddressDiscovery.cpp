@@ -34,17 +34,16 @@ bool BeginsWithNonZeroNumber(const QString& text) { return LeadingNumber(text) !
 
 bool InRange(qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; }
 
-// IPv4 addresses other than loopback, as dotted texts, each once, in the order given.
-QStringList UsableIPv4(const QList<QHostAddress>& addresses) {
+// The IPv4 addresses of the list, as dotted texts, each once, in the order given: the loopback
+// ones or the others.
+QStringList IPv4Texts(const QList<QHostAddress>& addresses, bool loopback) {
   QStringList texts;
   for (const QHostAddress& address : addresses) {
     bool isIPv4 = false;
     const quint32 raw = address.toIPv4Address(&isIPv4);
     if (!isIPv4 || raw == 0) continue;
     const QHostAddress plain(raw);
-    // A host name mapped to 127.0.1.1 by the hosts file is no address another player can reach.
-    if (plain.isLoopback()) continue;
-    texts.append(plain.toString());
+    if (plain.isLoopback() == loopback) texts.append(plain.toString());
   }
   texts.removeDuplicates();
   return texts;
@@ -98,18 +97,24 @@ bool SortAddresses(AddressSet& set, const std::optional<QStringList>& hostAddres
   return true;
 }
 
-std::optional<QStringList> HostAddresses() {
-  // The interfaces, not a lookup of the host name: many systems resolve their own name to
-  // loopback only, and a lookup that goes to a name server would hold the window while it waits.
-  if (QHostInfo::localHostName().isEmpty()) return std::nullopt;
-  const QStringList addresses = UsableIPv4(QNetworkInterface::allAddresses());
+std::optional<QStringList> HostAddresses(const QString& hostName, const QList<QHostAddress>& interfaceAddresses) {
+  if (hostName.isEmpty()) return std::nullopt;
+  // A loopback address beside others is no address another player can reach.
+  QStringList addresses = IPv4Texts(interfaceAddresses, false);
+  if (addresses.isEmpty()) addresses = IPv4Texts(interfaceAddresses, true);
   if (addresses.isEmpty()) return std::nullopt;
   return addresses;
 }
 
+std::optional<QStringList> HostAddresses() {
+  // The interfaces, not a lookup of the host name: many systems resolve their own name to
+  // loopback only, and a lookup that goes to a name server would hold the window while it waits.
+  return HostAddresses(QHostInfo::localHostName(), QNetworkInterface::allAddresses());
+}
+
 bool IPcheckControl::checkIPs(const QString& localAddress) {
   // One lookup serves both the sorting and the list of other addresses.
-  return SortAddresses(set_, HostAddresses(), localAddress);
+  return SortAddresses(set_, source_ ? source_() : std::nullopt, localAddress);
 }
 
 QString ExternalAddressPage(QSettings& store) {

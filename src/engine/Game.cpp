@@ -252,7 +252,20 @@ void Game::NewGameCommand() {
   Beep();
 }
 
+void Game::KeepLocalPlayers() {
+  const bool networked = s_.Network.Networked();
+  if (networked && !s_.LocalPlayersKept) {
+    s_.LocalPlayersKept = LocalPlayerSetup{s_.Players, s_.PlayerCountChecked};
+  } else if (!networked && s_.LocalPlayersKept) {
+    s_.Players = s_.LocalPlayersKept->Players;
+    s_.PlayerCountChecked = s_.LocalPlayersKept->PlayerCountChecked;
+    s_.LocalPlayersKept.reset();
+  }
+}
+
 void Game::NewGameReset() {
+  // Network play begins and ends here: a network game never rewrites the local set-up.
+  KeepLocalPlayers();
   s_.AbortWaitFlag = true;
   s_.NewGameRequested = true;
   s_.GameStarted = false;

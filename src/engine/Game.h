@@ -46,6 +46,9 @@ class Game {
   void EnterDefinitionPhase();
   void NewGameCommand();
   void NewGameReset();
+  // Keeps the players defined on this machine when network play begins and gives them back,
+  // with their number, when it ends.
+  void KeepLocalPlayers();
   void StartGame();
   void StartTestRun(int rounds);  // an item of the "Do testing" menu
 

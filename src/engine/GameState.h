@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/Fields.h"
@@ -15,6 +16,12 @@ namespace zokdorv {
 struct PlayerSlot {
   std::string Name;  // UTF-8, at most 12 characters
   char Type = 'H';   // 'H' human, 'C' computer
+};
+
+// The players as this machine defined them: names, types and the "Number of players" choice.
+struct LocalPlayerSetup {
+  std::array<PlayerSlot, kPlayerSlots> Players{};
+  int PlayerCountChecked = 2;
 };
 
 // Controls whose state the rules read or set; the window shows them as they stand here.
@@ -68,6 +75,9 @@ struct GameState {
   // While a test run lends every seat to the computer: the types as the user defined them
   // (what "Save configuration" keeps); 0 otherwise.
   std::array<char, kPlayerSlots> TypesBeforeTestRun{};
+  // While network play is on, the slots hold the players the host list seats there; the players
+  // defined before it wait here (what "Save configuration" keeps) and come back when it ends.
+  std::optional<LocalPlayerSetup> LocalPlayersKept;
 
   // Options.
   std::array<bool, 2> DiceOption{true, false};

@@ -158,10 +158,7 @@ void MainWindow::ConnectCommands() {
   connect(m.homePage, &QAction::triggered, this, [this] {
     const QUrl url = HomePageUrl(parts_.English());
     if (url.isEmpty()) return;  // nothing to open: ignored, as a failure to open is
-    if (urlOpener_)
-      urlOpener_(url);
-    else
-      QDesktopServices::openUrl(url);
+    OpenUrl(url);
   });
   for (int k = 0; k < 10; ++k)
     connect(m.testRounds[k], &QAction::triggered, this, [this, k] { ChooseTestRounds(k); });
@@ -300,6 +297,13 @@ void MainWindow::ChooseLayout() {
   // A client that has just connected counts itself and the server before any count arrives.
   const int connected = network_ ? network_->Session().ConnectedPlayers() : 1;
   SetLayout(connected != 1 || !parts_.chat->Status()->text().isEmpty());
+}
+
+void MainWindow::OpenUrl(const QUrl& url) {
+  if (urlOpener_)
+    urlOpener_(url);
+  else
+    QDesktopServices::openUrl(url);
 }
 
 QUrl MainWindow::HomePageUrl(bool english) {

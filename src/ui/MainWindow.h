@@ -47,8 +47,10 @@ class MainWindow : public QMainWindow {
   void MoveSatellite();
   // What the home-page command opens: the stored address, or else the manual of the language.
   static QUrl HomePageUrl(bool english);
-  // Where the home-page command's address goes; the default asks the desktop to open it.
+  // Where the pages the window opens go (the home page, the external-address page); the default
+  // asks the desktop to open them.
   void SetUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+  void OpenUrl(const QUrl& url);
 
   // Menu commands, also reachable from tests.
   void ShowSatelliteCommand();

@@ -12,8 +12,10 @@ Configuration MainWindow::CurrentConfiguration() const {
   c.Skin = parts_.SkinIndex();
   c.Sound = m.sound->isChecked();
   c.TryUpnp = m.tryUpnp->isChecked();
-  // The name boxes as they stand: what the user typed is what a restart brings back.
-  for (int slot = 1; slot <= kPlayerSlots; ++slot) c.Names[slot - 1] = parts_.players->NameBox(slot)->text();
+  // The name boxes as they stand: what the user typed is what a restart brings back. During
+  // network play they show the host list's players, and the kept local names count instead.
+  if (!game_.State().LocalPlayersKept)
+    for (int slot = 1; slot <= kPlayerSlots; ++slot) c.Names[slot - 1] = parts_.players->NameBox(slot)->text();
   c.DisableAllNewStatistics = m.disableStatistics->isChecked();
   c.English = m.languages[0]->isChecked();
   c.Croatian = m.languages[1]->isChecked();

@@ -16,8 +16,8 @@ namespace {
 
 using G = Geometry;
 
-// Reports each mouse press once the list has moved its selection. A right press selects the row
-// under the mouse too, so the host menu always acts on the row the user pointed at.
+// Reports each mouse press once the list has moved its selection. Only the left button selects:
+// the host menu of a right press acts on the row chosen before, wherever the mouse points.
 class HostListWidget : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -25,10 +25,7 @@ class HostListWidget : public QListWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    QListWidget::mousePressEvent(event);
-    if (event->button() == Qt::RightButton) {
-      if (QListWidgetItem* row = itemAt(event->position().toPoint())) setCurrentItem(row);
-    }
+    if (event->button() != Qt::RightButton) QListWidget::mousePressEvent(event);
     if (pressed) pressed(event);
   }
 };

@@ -72,7 +72,7 @@ class NetworkPanel : public QWidget {
   void addressDoubleClicked(QLabel* label);
   // Every mouse press on the host list, after the selection has followed it.
   void hostListPressed(Qt::MouseButton button);
-  // A right press on the host list, after hostListPressed; the row under the mouse is selected.
+  // A right press on the host list, after hostListPressed; it leaves the selection as it was.
   void hostListMenuRequested(const QPoint& globalPos);
 
  protected:

@@ -53,6 +53,8 @@ void PlayersFrame::Show(const GameState& s) {
     types_[i]->setVisible(inPlay);
     const QString type(QChar::fromLatin1(s.Players[i].Type));
     if (types_[i]->text() != type) types_[i]->setText(type);
+    // A network game seats other players here, and the frame shows them by name.
+    SetName(i + 1, QString::fromStdString(s.Players[i].Name));
     names_[i]->setEnabled(s.Controls.NameBoxesEnabled);
     types_[i]->setEnabled(s.Controls.NameBoxesEnabled);
   }

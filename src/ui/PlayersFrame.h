@@ -19,7 +19,7 @@ class PlayersFrame : public QGroupBox {
   QLineEdit* NameBox(int slot) const { return names_[slot - 1]; }
   ClickableLabel* TypeLabel(int slot) const { return types_[slot - 1]; }
 
-  // Slots up to PlayerCount shown, the others hidden; types and enabled state from the state.
+  // Slots up to PlayerCount shown, the others hidden; names, types and enabled state from the state.
   void Show(const GameState& s);
   void SetName(int slot, const QString& name);
 

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -266,7 +265,7 @@ void WindowNetwork::FindExternalIpCommand() {
   question.replace(QStringLiteral("%SERVICE%"), connectivity::ExternalAddressServiceName());
   if (XPBox(question, QString::fromLatin1(kMessageTitle), kButtonsYesNo, Qt::black, english, &window_) ==
       XPResult::Yes)
-    QDesktopServices::openUrl(QUrl(connectivity::ExternalAddressPage()));
+    window_.OpenUrl(QUrl(connectivity::ExternalAddressPage()));
 }
 
 // --- Command line ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <functional>
+#include <cstdint>
 #include <QTemporaryDir>
 
 #include "config/Configuration.h"
@@ -210,7 +211,11 @@ TEST_F(configFile, NamesTooLongOrWithQuotesAreStoredSoTheyReadBack) {
 // the current state.
 TEST_F(configFile, BadFilesAreNeverApplied) {
   QByteArray random(1 << 20, '\0');
-  for (int i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + (i >> 7)) & 0xff);
+  // Unsigned arithmetic: the product passes INT_MAX within the megabyte.
+  for (qsizetype i = 0; i < random.size(); ++i) {
+    const auto n = static_cast<std::uint32_t>(i);
+    random[i] = static_cast<char>((n * 7919u + (n >> 7)) & 0xffu);
+  }
 
   struct Case {
     const char* what;

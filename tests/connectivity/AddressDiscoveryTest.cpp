@@ -108,6 +108,47 @@ TEST(SortAddressesTest, ASecondSearchKeepsTheOldExternalAddressUntilANewValidOne
   EXPECT_EQ(set.ExternalIP, kNoIP);
 }
 
+// What a machine's interfaces give, sorted as the panel shows it: a machine with only the
+// loopback interface shows that address as internal and "No IP" elsewhere; "Error" is left to a
+// search that finds no host name or no IPv4 address at all.
+TEST(HostAddressesTest, InterfaceListsGiveThePanelsAddresses) {
+  const QString host = QStringLiteral("pc");
+  auto addresses = [](std::initializer_list<const char*> texts) {
+    QList<QHostAddress> list;
+    for (const char* text : texts) list.append(QHostAddress(QString::fromLatin1(text)));
+    return list;
+  };
+  const struct {
+    const char* machine;
+    QString hostName;
+    QList<QHostAddress> interfaces;
+    const char* internal;
+    const char* external;
+    const char* other;
+  } machines[] = {
+      {"loopback only", host, addresses({"127.0.0.1", "::1"}), "127.0.0.1", "No IP", "No IP"},
+      {"LAN behind a router", host, addresses({"127.0.0.1", "::1", "192.168.1.10", "fe80::1"}), "192.168.1.10",
+       "No IP", "No IP"},
+      {"LAN, container bridge and IPv4-mapped", host,
+       addresses({"127.0.0.1", "192.168.1.10", "172.17.0.1", "::ffff:192.168.1.10"}), "172.17.0.1", "No IP",
+       "192.168.1.10\r\n"},
+      {"public address", host, addresses({"127.0.0.1", "203.0.113.7", "10.0.0.5"}), "10.0.0.5", "203.0.113.7",
+       "No IP"},
+      {"no interface up", host, addresses({}), "Error", "Error", "Error"},
+      {"IPv6 only", host, addresses({"::1", "2001:db8::5"}), "Error", "Error", "Error"},
+      {"no host name", QString(), addresses({"127.0.0.1", "192.168.1.10"}), "Error", "Error", "Error"},
+  };
+  for (const auto& m : machines) {
+    SCOPED_TRACE(m.machine);
+    IPcheckControl control([&] { return HostAddresses(m.hostName, m.interfaces); });
+    const bool found = control.checkIPs(QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(found, QLatin1String(m.internal) != kError);
+    EXPECT_EQ(control.InternalIP().toStdString(), m.internal);
+    EXPECT_EQ(control.externalIP().toStdString(), m.external);
+    EXPECT_EQ(control.OtherIPs().toStdString(), m.other);
+  }
+}
+
 TEST(IPcheckControlTest, StartsUnknownAndASearchFillsEveryProperty) {
   int argc = 0;
   const QCoreApplication application(argc, nullptr);  // the host lookup runs inside an application, as in the game
@@ -130,19 +171,19 @@ TEST(IPcheckControlTest, StartsUnknownAndASearchFillsEveryProperty) {
 TEST(ExternalAddressPageTest, StoredWebAddressOrTheDefault) {
   QTemporaryDir dir;
   QSettings store(dir.path() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-  const QString fallback = QStringLiteral("https://ip.zokdorv.example.org/");
+  const QString fallback = QStringLiteral("https://ipv4.icanhazip.com/");
   EXPECT_EQ(ExternalAddressPage(store), fallback);
-  EXPECT_EQ(ExternalAddressServiceName(fallback), QStringLiteral("ip.zokdorv.example.org"));
+  EXPECT_EQ(ExternalAddressServiceName(fallback), QStringLiteral("ipv4.icanhazip.com"));
 
   const struct {
     const char* stored;
     const char* page;
   } cases[] = {{"http://whoami.example.net/ip", "http://whoami.example.net/ip"},
                {"  https://addr.example.com  ", "https://addr.example.com"},
-               {"", "https://ip.zokdorv.example.org/"},
-               {"not an address", "https://ip.zokdorv.example.org/"},
-               {"file:///etc/passwd", "https://ip.zokdorv.example.org/"},
-               {"https://", "https://ip.zokdorv.example.org/"}};
+               {"", "https://ipv4.icanhazip.com/"},
+               {"not an address", "https://ipv4.icanhazip.com/"},
+               {"file:///etc/passwd", "https://ipv4.icanhazip.com/"},
+               {"https://", "https://ipv4.icanhazip.com/"}};
   for (const auto& test : cases) {
     store.setValue(QStringLiteral("Settings/ExternalIpPage"), QString::fromLatin1(test.stored));
     EXPECT_EQ(ExternalAddressPage(store), QString::fromLatin1(test.page)) << test.stored;

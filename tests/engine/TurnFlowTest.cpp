@@ -334,5 +334,46 @@ TEST_F(TurnFlowTest, NetworkedMachineWritesOnlyWhileItOffersTheRoll) {
   EXPECT_EQ(Writes()[0], (Write{1, 1, kFreeSixes, 18}));
 }
 
+// A network game seats the host list's players in the slots; when network play ends, by the
+// direct-play tick or by the Game Server, the players defined here come back with their number.
+TEST_F(TurnFlowTest, NetworkPlayGivesBackThePlayersDefinedBeforeIt) {
+  const struct {
+    const char* how;
+    bool directPlay;
+    int mode;
+  } ways[] = {{"direct play", true, 0}, {"Game Server", false, 2}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    Players("CH");
+    s.Players[0].Name = "Computer";
+    s.Players[1].Name = "You";
+    const auto before = s.Players;
+
+    s.Network.NetworkPlay = way.directPlay;
+    s.Network.NetworkMode = way.mode;
+    game.NewGameReset();
+    game.SelectPlayerCount(3);  // what an approval does
+    s.Players[0] = {"Ana", 'H'};
+    s.Players[1] = {"Bo", 'H'};
+    s.Players[2] = {"Cid", 'C'};
+    game.NewGameReset();  // a new game within network play keeps the seated players
+    EXPECT_EQ(s.Players[0].Name, "Ana");
+    EXPECT_EQ(s.PlayerCount, 3);
+    ASSERT_TRUE(s.LocalPlayersKept);
+    EXPECT_EQ(s.LocalPlayersKept->PlayerCountChecked, 2);
+
+    s.Network.NetworkPlay = false;
+    s.Network.NetworkMode = 0;
+    game.NewGameReset();
+    for (int i = 0; i < kPlayerSlots; ++i) {
+      EXPECT_EQ(s.Players[i].Name, before[i].Name) << i;
+      EXPECT_EQ(s.Players[i].Type, before[i].Type) << i;
+    }
+    EXPECT_EQ(s.PlayerCount, 2);
+    EXPECT_EQ(s.PlayerCountChecked, 2);
+    EXPECT_FALSE(s.LocalPlayersKept);
+  }
+}
+
 }  // namespace
 }  // namespace zokdorv

@@ -17,7 +17,38 @@ class MainWindowAppearance : public QObject {
   void boldFontsReachBothSheets();
   void panelsHaveTheirGradients();
   void sheetAndBoardFontsAreNotCondensed();
+  void neitherWindowOffersToMaximise();
 };
+
+// A window manager draws the buttons the flags ask for and may offer to maximise any window
+// that can grow: both windows ask for no maximise button and keep one size in both layouts.
+void MainWindowAppearance::neitherWindowOffersToMaximise() {
+  WindowFixture f;
+  f.window->ShowSatelliteCommand();
+  QWidget* satellite = f.window->Satellite();
+  QVERIFY(satellite);
+  const struct {
+    QWidget* window;
+    Qt::WindowType type;
+    bool minimise;
+  } windows[] = {{f.window.get(), Qt::Window, true}, {satellite, Qt::Tool, false}};
+  for (bool wide : {false, true}) {
+    f.window->SetLayout(wide);
+    for (const auto& w : windows) {
+      const QString name = w.window->objectName();
+      const Qt::WindowFlags flags = w.window->windowFlags();
+      QCOMPARE(flags & Qt::WindowType_Mask, w.type);
+      // Without the customise hint the platform adds every button of a normal window.
+      QVERIFY2(flags.testFlag(Qt::CustomizeWindowHint), qPrintable(name));
+      QVERIFY2(!flags.testFlag(Qt::WindowMaximizeButtonHint), qPrintable(name));
+      QVERIFY2(!flags.testFlag(Qt::WindowFullscreenButtonHint), qPrintable(name));
+      QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), w.minimise);
+      QVERIFY2(flags.testFlag(Qt::WindowCloseButtonHint) && flags.testFlag(Qt::WindowTitleHint), qPrintable(name));
+      QCOMPARE(w.window->minimumSize(), w.window->maximumSize());
+      QCOMPARE(w.window->size(), w.window->maximumSize());
+    }
+  }
+}
 
 void MainWindowAppearance::areasSitWhereTheLayoutPutsThem_data() {
   QTest::addColumn<QString>("name");

@@ -158,9 +158,16 @@ void MainWindowLanguage::homePageOpensTheManualOfTheLanguage() {
     QString file;
     QStringList words;
   } manuals[] = {
-      {"manual-en.html", {"How to play", "table definition", "Network play", "Game Server", "ZokDorv.cfg"}},
-      {"manual-hr.html", {"Kako se igra", "Definiranje tablice", "Mrežno igranje", "Game Server", "ZokDorv.cfg"}},
+      {"manual-en.html",
+       {"How to play", "table definition", "Network play", "Game Server", "ZokDorv.cfg", "<b>Automatically</b>",
+        "\"Error\"", "firewall", "<code>quit</code>", "their sum + 40"}},
+      {"manual-hr.html",
+       {"Kako se igra", "Definiranje tablice", "Mrežno igranje", "Game Server", "ZokDorv.cfg", "<b>Automatski</b>",
+        "\"Greška\"", "vatrozid", "<code>quit</code>", "njihov zbroj + 40"}},
   };
+  // The names the manual gives for pointing the game at a relay are the program's own.
+  const QString relayNames[] = {QStringLiteral("<code>zokdorv --game-server HOST:PORT</code>"),
+                                QLatin1String(WindowNetwork::kGameServerKey), QStringLiteral("zokdorv-relay --listen")};
   for (int i = 0; i < 2; ++i) {
     QVERIFY(opened[i].isLocalFile());
     QCOMPARE(opened[i].fileName(), manuals[i].file);
@@ -168,6 +175,7 @@ void MainWindowLanguage::homePageOpensTheManualOfTheLanguage() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     for (const QString& word : manuals[i].words) QVERIFY2(text.contains(word), qPrintable(word));
+    for (const QString& name : relayNames) QVERIFY2(text.contains(name), qPrintable(name));
   }
 }
 

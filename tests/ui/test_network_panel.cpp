@@ -56,7 +56,7 @@ class NetworkPanelTest : public QObject {
   void addressDoubleClickIsReported_data();
   void addressDoubleClickIsReported();
   void hostListKeepsTheSessionsOrder();
-  void rightPressSelectsTheRowAndAsksForTheMenu();
+  void rightPressKeepsTheSelectionAndAsksForTheMenu();
   void leftPressIsReportedAfterTheSelection();
   void preparedLinesInBothMenus();
   void networkCommandsAreOffered();
@@ -256,35 +256,45 @@ struct ShownLobby {
   }
 };
 
-void NetworkPanelTest::rightPressSelectsTheRowAndAsksForTheMenu() {
+void NetworkPanelTest::rightPressKeepsTheSelectionAndAsksForTheMenu() {
   ShownLobby lobby;
   NetworkPanel& panel = lobby.panel;
   QListWidget* list = panel.HostList();
   list->addItems({QStringLiteral("server:50123 HPlayer0042"), QStringLiteral("192.168.1.20 CAna"),
                   QStringLiteral("127.0.0.7 HBo")});
-  list->setCurrentRow(0);
 
-  // The menu handler must find the pointed row selected, and the press reported first.
+  // The menu acts on the row chosen with the left button, whichever row the right press hits;
+  // with no row chosen, none is.
   QStringList order;
-  int selectedAtPress = -1;
+  int selectedAtPress = -2;
   connect(&panel, &NetworkPanel::hostListPressed, this, [&](Qt::MouseButton button) {
+    if (button != Qt::RightButton) return;
     order << QStringLiteral("pressed");
-    QCOMPARE(button, Qt::RightButton);
-    selectedAtPress = list->row(list->selectedItems().value(0));
+    selectedAtPress = list->selectedItems().isEmpty() ? -1 : list->row(list->selectedItems().first());
   });
   QPoint menuAt;
   connect(&panel, &NetworkPanel::hostListMenuRequested, this, [&](const QPoint& at) {
     order << QStringLiteral("menu");
     menuAt = at;
   });
-  const QPoint pointed = RowCentre(list, 2);
-  QTest::mousePress(list->viewport(), Qt::RightButton, {}, pointed);
-  QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, pointed);
+  const struct {
+    int chosen;  // -1: none
+    int pointed;
+  } cases[] = {{2, 0}, {0, 2}, {1, 1}, {-1, 1}};
+  for (const auto& c : cases) {
+    list->clearSelection();
+    if (c.chosen >= 0) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, c.chosen));
+    order.clear();
+    const QPoint pointed = RowCentre(list, c.pointed);
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, pointed);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, pointed);
 
-  QCOMPARE(order, (QStringList{QStringLiteral("pressed"), QStringLiteral("menu")}));
-  QCOMPARE(selectedAtPress, 2);
-  QCOMPARE(list->selectedItems().size(), 1);
-  QCOMPARE(menuAt, list->viewport()->mapToGlobal(pointed));
+    QCOMPARE(order, (QStringList{QStringLiteral("pressed"), QStringLiteral("menu")}));
+    QCOMPARE(selectedAtPress, c.chosen);
+    QCOMPARE(list->selectedItems().size(), c.chosen >= 0 ? 1 : 0);
+    if (c.chosen >= 0) QCOMPARE(list->row(list->selectedItems().first()), c.chosen);
+    QCOMPARE(menuAt, list->viewport()->mapToGlobal(pointed));
+  }
 }
 
 void NetworkPanelTest::leftPressIsReportedAfterTheSelection() {

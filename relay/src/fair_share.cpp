@@ -1,0 +1,297 @@
+#include "fair_share.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace relay {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+// The store's refusals of a join that tell a guesser something: they all get kCannotJoin.
+bool is_refused_join(const std::string& reason) {
+  return reason == "Unknown GameID." || reason == "This game is full." || reason == "This game is finished.";
+}
+
+}  // namespace
+
+SessionKind session_kind(std::string_view action) {
+  if (action == "join_with_stranger") return SessionKind::Automatic;
+  if (action == "create_for_friend") return SessionKind::Create;
+  if (action == "join_with_friend") return SessionKind::Join;
+  return SessionKind::Other;
+}
+
+std::size_t FairShare::KeyHash::operator()(const AddressKey& k) const {
+  // Seeded per process: the addresses are chosen by strangers.
+  std::uint64_t a, b;
+  std::memcpy(&a, k.data(), 8);
+  std::memcpy(&b, k.data() + 8, 8);
+  return std::size_t(mix(mix(a ^ seed) ^ b));
+}
+
+FairShare::FairShare(const FairShareLimits& limits) : limits_(limits) {
+  std::random_device device;
+  seed_ = (std::uint64_t(device()) << 32) ^ device();
+  for (std::size_t i = 0; i < kShards; ++i) address_shards_.push_back(std::make_unique<AddressShard>(seed_));
+}
+
+FairShare::AddressShard& FairShare::shard_of(const AddressKey& key) {
+  return *address_shards_[KeyHash{seed_}(key) >> 60];
+}
+
+double FairShare::level(const Bucket& b, double per_second, double capacity, Clock::time_point now) const {
+  double elapsed = std::chrono::duration<double>(now - b.at).count();
+  return std::min(capacity, b.tokens + std::max(0.0, elapsed) * per_second);
+}
+
+bool FairShare::take(Bucket& b, double per_second, double capacity, Clock::time_point now) const {
+  double tokens = level(b, per_second, capacity, now);
+  bool ok = tokens >= 1;
+  b = {ok ? tokens - 1 : tokens, now};
+  return ok;
+}
+
+bool FairShare::idle(const Entry& e, Clock::time_point now) const {
+  if (e.connections > 0 || e.games > 0 || e.matching > 0) return false;
+  double rate = limits_.requests_per_second;
+  if (rate > 0 && level(e.requests, rate, 2 * rate, now) < 2 * rate) return false;
+  double joins = limits_.join_refusals_per_minute;
+  if (joins > 0 && level(e.joins, joins / 60, joins, now) < joins) return false;
+  return true;
+}
+
+void FairShare::forget_idle(AddressShard& shard, Clock::time_point now, bool oldest_too) {
+  auto& entries = shard.entries;
+  for (auto it = entries.begin(); it != entries.end();)
+    it = idle(it->second, now) ? entries.erase(it) : std::next(it);
+  const std::size_t cap = std::max<std::size_t>(1, limits_.max_addresses / kShards);
+  if (!oldest_too || entries.size() < cap) return;
+  // Still full of addresses whose buckets are not full yet: forget the longest unseen of those
+  // that hold nothing, a quarter of the shard at once so that this stays rare.
+  std::vector<std::pair<Clock::time_point, AddressKey>> candidates;
+  for (auto& [key, e] : entries)
+    if (e.connections == 0 && e.games == 0 && e.matching == 0) candidates.emplace_back(e.last_seen, key);
+  std::size_t drop = std::min(candidates.size(), entries.size() - cap * 3 / 4);
+  std::nth_element(candidates.begin(), candidates.begin() + std::ptrdiff_t(drop), candidates.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (std::size_t i = 0; i < drop; ++i) entries.erase(candidates[i].second);
+}
+
+FairShare::Entry& FairShare::entry(AddressShard& shard, const AddressKey& key, Clock::time_point now) {
+  auto it = shard.entries.find(key);
+  if (it != shard.entries.end()) return it->second;
+  if (shard.entries.size() >= std::max<std::size_t>(1, limits_.max_addresses / kShards)) forget_idle(shard, now, true);
+  Entry e;
+  e.requests = {2.0 * limits_.requests_per_second, now};
+  e.joins = {double(limits_.join_refusals_per_minute), now};
+  e.last_seen = now;
+  return shard.entries.emplace(key, e).first->second;
+}
+
+bool FairShare::open_connection(const AddressKey& key, bool capped) {
+  auto& shard = shard_of(key);
+  std::lock_guard lock(shard.mutex);
+  auto now = Clock::now();
+  Entry& e = entry(shard, key, now);
+  if (capped && limits_.connections > 0 && e.connections >= limits_.connections) {
+    refused_connections++;
+    return false;
+  }
+  e.connections++;
+  e.last_seen = now;
+  return true;
+}
+
+bool FairShare::move_connection(const AddressKey& from, const AddressKey& to) {
+  if (from == to) return true;
+  if (!open_connection(to)) return false;
+  close_connection(from);
+  return true;
+}
+
+void FairShare::close_connection(const AddressKey& key) {
+  auto& shard = shard_of(key);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.entries.find(key);
+  if (it != shard.entries.end() && it->second.connections > 0) it->second.connections--;
+}
+
+bool FairShare::take_request(const AddressKey& key, Clock::time_point now) {
+  if (limits_.requests_per_second <= 0) return true;
+  auto& shard = shard_of(key);
+  std::lock_guard lock(shard.mutex);
+  Entry& e = entry(shard, key, now);
+  e.last_seen = now;
+  double rate = limits_.requests_per_second;
+  if (take(e.requests, rate, 2 * rate, now)) return true;
+  refused_requests++;
+  return false;
+}
+
+std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now) {
+  auto& shard = shard_of(key);
+  std::lock_guard lock(shard.mutex);
+  Entry& e = entry(shard, key, now);
+  e.last_seen = now;
+  switch (kind) {
+    case SessionKind::Create:
+      if (limits_.games > 0 && e.games >= limits_.games) {
+        refused_games++;
+        return kTooManyGames;
+      }
+      e.games++;
+      break;
+    case SessionKind::Automatic:
+      if (limits_.matching > 0 && e.matching >= limits_.matching) {
+        refused_matching++;
+        return kTooManyMatching;
+      }
+      e.matching++;
+      break;
+    case SessionKind::Join: {
+      // Taken before the store is asked and given back on success, so that a burst of guesses
+      // in flight at once cannot pass together.
+      double joins = limits_.join_refusals_per_minute;
+      if (joins > 0 && !take(e.joins, joins / 60, joins, now)) {
+        throttled_joins++;
+        return kTooManyJoinAttempts;
+      }
+      break;
+    }
+    case SessionKind::Other: break;
+  }
+  return {};
+}
+
+void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionResult& result, Clock::time_point now) {
+  if (kind == SessionKind::Create || kind == SessionKind::Automatic) {
+    if (result.ok) {
+      auto& shard = game_shards_[std::hash<std::string>{}(result.game_id) % kShards];
+      std::lock_guard lock(shard.mutex);
+      TrackedGame& game = shard.games[result.game_id];
+      game.last_active = now;
+      game.holders.push_back({key, kind});
+      return;
+    }
+    release({key, kind});
+    return;
+  }
+  if (kind != SessionKind::Join) return;
+  bool refused = !result.ok && is_refused_join(result.reason);
+  if (refused) {
+    refused_joins++;
+    result.reason = std::string(kCannotJoin);
+    return;
+  }
+  double joins = limits_.join_refusals_per_minute;
+  if (joins <= 0) return;
+  auto& shard = shard_of(key);
+  std::lock_guard lock(shard.mutex);
+  Entry& e = entry(shard, key, now);
+  e.joins = {std::min(joins, level(e.joins, joins / 60, joins, now) + 1), now};
+}
+
+void FairShare::abandon_session(const AddressKey& key, SessionKind kind, const std::string& game_id) {
+  if (kind != SessionKind::Create && kind != SessionKind::Automatic) return;
+  {
+    auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.games.find(game_id);
+    if (it == shard.games.end()) return;
+    auto& holders = it->second.holders;
+    auto h = std::find_if(holders.begin(), holders.end(),
+                          [&](const Holder& x) { return x.key == key && x.kind == kind; });
+    if (h == holders.end()) return;
+    holders.erase(h);
+    if (holders.empty()) shard.games.erase(it);
+  }
+  release({key, kind});
+}
+
+void FairShare::release(const Holder& holder) {
+  auto& shard = shard_of(holder.key);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.entries.find(holder.key);
+  if (it == shard.entries.end()) return;
+  int& count = holder.kind == SessionKind::Create ? it->second.games : it->second.matching;
+  if (count > 0) count--;
+}
+
+void FairShare::game_active(const std::string& game_id, Clock::time_point now) {
+  auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.games.find(game_id);
+  if (it != shard.games.end()) it->second.last_active = now;
+}
+
+void FairShare::sweep(Clock::time_point now) {
+  const auto expiry = std::chrono::seconds(limits_.idle_expiry_seconds);
+  for (auto& shard : game_shards_) {
+    std::vector<Holder> gone;
+    {
+      std::lock_guard lock(shard.mutex);
+      for (auto it = shard.games.begin(); it != shard.games.end();) {
+        if (now - it->second.last_active > expiry) {
+          gone.insert(gone.end(), it->second.holders.begin(), it->second.holders.end());
+          it = shard.games.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (const Holder& h : gone) release(h);
+  }
+  for (auto& shard : address_shards_) {
+    std::lock_guard lock(shard->mutex);
+    forget_idle(*shard, now, false);
+  }
+}
+
+std::size_t FairShare::addresses() const {
+  std::size_t n = 0;
+  for (auto& shard : address_shards_) {
+    std::lock_guard lock(shard->mutex);
+    n += shard->entries.size();
+  }
+  return n;
+}
+
+std::size_t FairShare::games() const {
+  std::size_t n = 0;
+  for (auto& shard : game_shards_) {
+    std::lock_guard lock(shard.mutex);
+    n += shard.games.size();
+  }
+  return n;
+}
+
+std::string FairShare::metrics_text() const {
+  std::string out =
+      "# HELP zokdorv_relay_fair_share_refused_total Requests refused because their address used its share.\n"
+      "# TYPE zokdorv_relay_fair_share_refused_total counter\n";
+  auto line = [&](const char* reason, std::uint64_t value) {
+    out += "zokdorv_relay_fair_share_refused_total{reason=\"";
+    out += reason;
+    out += "\"} " + std::to_string(value) + "\n";
+  };
+  line("connections", refused_connections.load());
+  line("requests", refused_requests.load());
+  line("games", refused_games.load());
+  line("matching", refused_matching.load());
+  line("join_throttled", throttled_joins.load());
+  out += "# HELP zokdorv_relay_joins_refused_total Joins refused for an unknown, full or finished GameID.\n"
+         "# TYPE zokdorv_relay_joins_refused_total counter\n"
+         "zokdorv_relay_joins_refused_total " + std::to_string(refused_joins.load()) + "\n";
+  out += "# HELP zokdorv_relay_addresses Client addresses remembered.\n# TYPE zokdorv_relay_addresses gauge\n"
+         "zokdorv_relay_addresses " + std::to_string(addresses()) + "\n";
+  return out;
+}
+
+}  // namespace relay
