@@ -18,6 +18,7 @@ struct Limits {
   int idle_expiry_seconds = 3600;   // a game nobody posted to or polled for this long is removed
   int abandon_seconds = 30;         // a waiting public game whose players stopped polling is not matched
   std::size_t max_batch = 16;       // messages handed out by one poll reply
+  int player_timeout_seconds = 60;  // a player who has not polled for this long has left the game
   // Bytes the games held in memory may take (messages not yet received by every other
   // player, seats, games); what would go beyond is refused.
   std::size_t max_memory = std::size_t(512) << 20;
@@ -37,12 +38,14 @@ struct SessionResult {
 };
 
 struct PutResult {
-  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Full, Invalid } kind = Invalid;
+  // Left: the player has left this game (his quit is stored) and may post nothing more.
+  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Full, Left, Invalid } kind = Invalid;
   Ticket ticket = 0;
 };
 
 struct GetResult {
-  enum Kind { Messages, Nothing, BadCode, Invalid } kind = Invalid;
+  // Left: the relay gave up on this player and told the others that he quit.
+  enum Kind { Messages, Nothing, BadCode, Left, Invalid } kind = Invalid;
   std::vector<std::string> messages;  // messages seq, seq+1, ... of the polled player
 };
 
@@ -66,6 +69,10 @@ class Backend {
                         int seq) = 0;
   // Removes idle games; returns how many.
   virtual int expire() = 0;
+  // Posts, for every player of a game under way who has not polled for player_timeout_seconds,
+  // his quit message (which ends the play of the others), and finishes the game; returns how
+  // many players were given up.
+  virtual int drop_vanished() { return 0; }
   virtual Counts counts() = 0;
   virtual bool healthy() { return true; }
   // Calls done (on any thread) once the session or post answered with ticket, and everything
@@ -87,6 +94,11 @@ bool same_code(const std::string& a, const std::string& b);
 std::string normalize_game_id(const std::string& typed);
 // True when a message is a player's quit (chat name followed by ":quit").
 bool is_quit_message(const std::string& message);
+// The nickname in a player's join message (":sys13428", the player type, the name); "" if none.
+std::string join_message_name(const std::string& message);
+// The quit the relay posts for a player who left without his own: his nickname from his join
+// message, or else the colour name the game gives his player number.
+std::string quit_message_for(int player, const std::string& nickname);
 
 std::unique_ptr<Backend> make_memory_backend(const Limits& limits, const std::string& store_path);
 std::unique_ptr<Backend> make_redis_backend(const Limits& limits, const std::string& url,

@@ -198,6 +198,23 @@ void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionR
   e.joins = {std::min(joins, level(e.joins, joins / 60, joins, now) + 1), now};
 }
 
+void FairShare::abandon_session(const AddressKey& key, SessionKind kind, const std::string& game_id) {
+  if (kind != SessionKind::Create && kind != SessionKind::Automatic) return;
+  {
+    auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.games.find(game_id);
+    if (it == shard.games.end()) return;
+    auto& holders = it->second.holders;
+    auto h = std::find_if(holders.begin(), holders.end(),
+                          [&](const Holder& x) { return x.key == key && x.kind == kind; });
+    if (h == holders.end()) return;
+    holders.erase(h);
+    if (holders.empty()) shard.games.erase(it);
+  }
+  release({key, kind});
+}
+
 void FairShare::release(const Holder& holder) {
   auto& shard = shard_of(holder.key);
   std::lock_guard lock(shard.mutex);

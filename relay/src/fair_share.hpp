@@ -66,6 +66,8 @@ class FairShare {
   // reserved; a refused join gets the one text for unknown, full and finished games.
   void settle_session(const AddressKey& key, SessionKind kind, SessionResult& result,
                       Clock::time_point now = Clock::now());
+  // A seat settled above that the store could not keep after all: it counts no more.
+  void abandon_session(const AddressKey& key, SessionKind kind, const std::string& game_id);
 
   // A post or poll was answered in game_id: the game is still live.
   void game_active(const std::string& game_id, Clock::time_point now = Clock::now());

@@ -36,13 +36,15 @@ Options:
                          the current folder)
   --redis URL            keep the games in Redis instead (redis://host:port[/db]), so that
                          several relays can serve the same players
-  --threads N            event-loop threads (default: one per processor; four per
-                         processor with --redis)
+  --threads N            event-loop threads (default: one per processor); with --redis,
+                         Redis is called on four threads per processor besides
   --hold-ms MS           longest wait of a poll for a message (default 2500)
   --poll-step N          watchdog period sent to the game, in half-seconds, 3 to 9 (default 9)
   --max-games N          games held at once (default 10000)
   --max-messages N       messages one player may post in one game (default 5000)
   --idle-expiry S        seconds after which a game nobody uses is removed (default 3600)
+  --player-timeout S     seconds without a poll after which a player has left: the others
+                         get his quit message and the game ends (default 60)
   --max-memory MB        memory the games may take, in MiB: messages not yet received by
                          every other player, seats and games (default 512); beyond it new
                          games and posts are refused until players have read what is held
@@ -166,6 +168,9 @@ int main(int argc, char** argv) {
     } else if (name == "--idle-expiry") {
       need("--idle-expiry");
       if (!take_int(value, 1, 100000000, limits.idle_expiry_seconds)) bad("--idle-expiry");
+    } else if (name == "--player-timeout") {
+      need("--player-timeout");
+      if (!take_int(value, 1, 86400, limits.player_timeout_seconds)) bad("--player-timeout");
     } else if (name == "--request-timeout-ms") {
       need("--request-timeout-ms");
       if (!take_int(value, 1, 600000, config.request_timeout_ms)) bad("--request-timeout-ms");
@@ -221,8 +226,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zokdorv-relay: %s\n", error.c_str());
     return 2;
   }
+  // A playing game polls at least once per hold plus its 300 ms timer, and a socket that stalls
+  // is restarted within two watchdog periods: a shorter timeout would give up live players.
+  if (limits.player_timeout_seconds * 1000 <= config.hold_ms + 2 * config.poll_step * 500) {
+    std::fprintf(stderr, "zokdorv-relay: --player-timeout %d s must be longer than --hold-ms %d plus two watchdog periods of --poll-step %d (%d ms)\n",
+                 limits.player_timeout_seconds, config.hold_ms, config.poll_step, config.hold_ms + 2 * config.poll_step * 500);
+    return 2;
+  }
   config.fair_share.idle_expiry_seconds = limits.idle_expiry_seconds;
-  config.sweep_seconds = std::max(1, std::min(30, limits.idle_expiry_seconds / 2));
+  config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.player_timeout_seconds / 10}));
   raise_file_limit();
   // SIGTERM and SIGINT end the relay through the signal thread below; SIGPIPE is never wanted.
   std::signal(SIGPIPE, SIG_IGN);
@@ -249,10 +261,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // With Redis every request waits for a Redis round trip on its event loop: more loops than
-  // processors keep the others going meanwhile.
-  if (config.threads == 0 && !redis.empty())
-    config.threads = 4 * int(std::max(1u, std::thread::hardware_concurrency()));
+  // Redis calls wait for a round trip (or for a Redis that hangs): they run on threads of their
+  // own, so that the event loops, /health among them, never wait for Redis.
+  if (!redis.empty()) config.backend_threads = std::max(4, 4 * int(std::max(1u, std::thread::hardware_concurrency())));
   relay::Server server(config, *backend);
   backend->on_message = [&server](const std::string& game, int player) { server.wake(game, player); };
   backend->start_notifications();

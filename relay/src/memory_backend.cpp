@@ -5,9 +5,12 @@
 // store's thread; its reply waits for the commit. Polls hand out only committed messages. When
 // a commit fails, every change not yet committed is taken back out of memory, so memory holds
 // exactly what the store holds and the game's repeat of a refused request really stores it.
-// A message leaves memory and the store once every other player of its game has polled past it.
+// A message leaves memory and the store once every other player of its game has polled past it;
+// what the relay must know of a player beyond his messages (his name, whether he left) is
+// kept beside his seat.
 #include "backend.hpp"
 #include "log.hpp"
+#include "log_limit.hpp"
 #include "sqlite_store.hpp"
 
 #include <algorithm>
@@ -44,6 +47,10 @@ struct Seat {
   int durable = 0;                    // the last number committed; polls hand out no further
   std::array<int, 5> received{};      // per player: the last of their numbers this player has
   Clock::time_point last_seen;
+  std::string name;  // from his join message, for the quit the relay may post for him
+  // Quit: he posted his quit. Dropped: the relay posted it for him (he stopped polling, or went
+  // past the message limit).
+  enum Left { Present, Quit, Dropped } left = Present;
   int last() const { return first + int(messages.size()) - 1; }
 };
 
@@ -163,6 +170,7 @@ class MemoryBackend final : public Backend {
 
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
+    PutResult r{PutResult::Stored, epoch_.load()};
     {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
@@ -171,59 +179,55 @@ class MemoryBackend final : public Backend {
       seat->last_seen = now;
       Game& game = games_[id];
       game.last_active = now;
-      PutResult r{PutResult::Stored, epoch_.load()};
       int have = seat->last();
       // A repeat of a message not yet committed waits (after_durable) for the same commit.
       if (seq <= have) return {PutResult::Repeated, r.ticket};
+      bool quit = is_quit_message(message);
+      // After his quit a player may only post it again (the game does when it leaves).
+      if (seat->left != Seat::Present) return quit ? PutResult{PutResult::Repeated, r.ticket} : PutResult{PutResult::Left};
       if (seq != have + 1) return {PutResult::OutOfOrder};
-      if (seq > limits_.max_messages) return {PutResult::TooMany};
-      bool quit = is_quit_message(message) && !game.finished;
-      // A player's quit still goes through, so that the others learn he left; it ends the game.
-      std::size_t bytes = message_bytes(message);
-      if (!quit && used_ + bytes > limits_.max_memory) return {PutResult::Full};
-      seat->messages.push_back(message);
-      used_ += bytes;
-      ++held_;
-      if (quit) game.finished = true;
-      if (store_) {
-        Op op;
-        op.write = [id, player, seq, message, quit](SqliteStore& st) {
-          st.add_message(id, player, seq, message);
-          if (quit) st.finish(id);
-        };
-        op.undo = [this, id, player, seq, quit] {
-          auto g = games_.find(id);
-          if (g == games_.end() || player > int(g->second.seats.size())) return;
-          Seat& s = g->second.seats[std::size_t(player - 1)];
-          if (s.last() != seq || seq <= s.durable) return;
-          used_ -= message_bytes(s.messages.back());
-          --held_;
-          s.messages.pop_back();
-          if (quit) {
-            g->second.finished = false;
-            reopen(g->second);
-          }
-        };
-        op.committed = [this, id, player, seq](Wakes& wakes) {
-          auto g = games_.find(id);
-          if (g == games_.end() || player > int(g->second.seats.size())) return;
-          Seat& s = g->second.seats[std::size_t(player - 1)];
-          s.durable = std::max(s.durable, std::min(seq, s.last()));
-          wakes.emplace_back(id, player);
-        };
-        enqueue(std::move(op));
-        return r;
+      if (seq > limits_.max_messages && !quit) {
+        // His own quit would wait behind this refused message for ever: the relay posts it for
+        // him, past the limit, so that the others learn he left.
+        r = {PutResult::TooMany};
+        append(game, player, quit_message_for(player, seat->name), Seat::Dropped);
+      } else {
+        // A player's quit still goes through, so that the others learn he left; it ends the game.
+        if (!quit && used_ + message_bytes(message) > limits_.max_memory) return {PutResult::Full};
+        append(game, player, message, quit ? Seat::Quit : Seat::Present);
       }
-      seat->durable = seq;
+      if (store_) return r;  // the others are woken once it is committed
     }
     if (on_message) on_message(id, player);
-    return {PutResult::Stored};
+    return r;
+  }
+
+  int drop_vanished() override {
+    Wakes dropped;
+    {
+      std::lock_guard lock(mutex_);
+      auto limit = Clock::now() - std::chrono::seconds(limits_.player_timeout_seconds);
+      for (auto& [id, game] : games_) {
+        if (game.finished) continue;
+        for (std::size_t k = 0; k < game.seats.size(); ++k) {
+          if (game.seats[k].last_seen >= limit) continue;
+          int player = int(k) + 1;
+          append(game, player, quit_message_for(player, game.seats[k].name), Seat::Dropped);
+          dropped.emplace_back(id, player);
+          break;  // one quit ends the play of all the others
+        }
+      }
+    }
+    if (on_message && !store_)
+      for (auto& [id, player] : dropped) on_message(id, player);
+    return int(dropped.size());
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
     std::lock_guard lock(mutex_);
     Seat* mine = find_seat(id, code, me);
     if (!mine) return {GetResult::BadCode, {}};
+    if (mine->left == Seat::Dropped) return {GetResult::Left, {}};
     auto now = Clock::now();
     mine->last_seen = now;
     Game& game = games_[id];
@@ -331,6 +335,57 @@ class MemoryBackend final : public Backend {
     return r;
   }
 
+  // Stores the next message of player (mutex_ held): his own, or the quit the relay posts for
+  // him (left Dropped). A quit finishes the game. The message counts in the memory budget;
+  // the caller checked it, except for a quit, which always goes in (one per player).
+  void append(Game& game, int player, const std::string& message, Seat::Left left) {
+    Seat& seat = game.seats[std::size_t(player - 1)];
+    const Seat::Left left_before = seat.left;
+    const std::string name_before = seat.name;
+    if (seat.name.empty() && left == Seat::Present) seat.name = join_message_name(message);
+    seat.messages.push_back(message);
+    seat.left = left;
+    used_ += message_bytes(message);
+    ++held_;
+    const int seq = seat.last();
+    const bool finish = left != Seat::Present && !game.finished;
+    if (finish) game.finished = true;
+    if (!store_) {
+      seat.durable = seq;
+      return;
+    }
+    const bool player_changed = seat.name != name_before || left != left_before;
+    Op op;
+    op.write = [id = game.id, player, seq, message, finish, player_changed, name = seat.name, left](SqliteStore& st) {
+      st.add_message(id, player, seq, message);
+      if (player_changed) st.set_player(id, player, name, int(left));
+      if (finish) st.finish(id);
+    };
+    op.undo = [this, id = game.id, player, seq, finish, left_before, name_before] {
+      auto g = games_.find(id);
+      if (g == games_.end() || player > int(g->second.seats.size())) return;
+      Seat& s = g->second.seats[std::size_t(player - 1)];
+      if (s.last() != seq || seq <= s.durable) return;
+      used_ -= message_bytes(s.messages.back());
+      --held_;
+      s.messages.pop_back();
+      s.left = left_before;
+      s.name = name_before;
+      if (finish) {
+        g->second.finished = false;
+        reopen(g->second);
+      }
+    };
+    op.committed = [this, id = game.id, player, seq](Wakes& wakes) {
+      auto g = games_.find(id);
+      if (g == games_.end() || player > int(g->second.seats.size())) return;
+      Seat& s = g->second.seats[std::size_t(player - 1)];
+      s.durable = std::max(s.durable, std::min(seq, s.last()));
+      wakes.emplace_back(id, player);
+    };
+    enqueue(std::move(op));
+  }
+
   // Reader has every message of player `from` up to number `through`; the messages every
   // other player of the game has leave memory and the store.
   void received(Game& game, Seat& reader, int from, int through) {
@@ -394,6 +449,11 @@ class MemoryBackend final : public Backend {
         s.messages = std::move(ss.messages);
         s.durable = s.last();
         s.last_seen = now;
+        s.name = std::move(ss.name);
+        s.left = ss.left == 2 ? Seat::Dropped : ss.left == 1 ? Seat::Quit : Seat::Present;
+        // Stores written before names and departures were kept: what the messages still say.
+        for (std::size_t k = 0; k < s.messages.size() && s.name.empty(); ++k) s.name = join_message_name(s.messages[k]);
+        if (s.left == Seat::Present && !s.messages.empty() && is_quit_message(s.messages.back())) s.left = Seat::Quit;
         used_ += kSeatBytes;
         for (auto& m : s.messages) used_ += message_bytes(m);
         held_ += std::int64_t(s.messages.size());
@@ -440,11 +500,16 @@ class MemoryBackend final : public Backend {
       auto t0 = Clock::now();
       std::string error;
       bool ok = commit(batch, error);
+      // A full disk may fail and pass commits in turn: at most a line a second of each kind.
       if (!ok) {
-        if (failures++ == 0) log_line(LogLevel::Error, "store: cannot write (" + error + "); requests that change something get 503 until it can");
+        ++failures;
+        log_limited(LogLevel::Error, "store", "store: cannot write (" + error + "); requests that change something get 503 until it can");
         fail(batch);
       } else {
-        if (failures > 0) log_line(LogLevel::Warn, "store: writing again after " + std::to_string(failures) + " failed commit(s)");
+        if (failures > 0) {
+          log_limited_flush(LogLevel::Error, "store");
+          log_limited(LogLevel::Warn, "store-again", "store: writing again after " + std::to_string(failures) + " failed commit(s)");
+        }
         failures = 0;
         succeed(batch);
       }

@@ -1,14 +1,19 @@
 // Games in a shared Redis, so that several relay instances can serve the players of one game.
 // Every operation is one Lua script, atomic in Redis; a stored message is announced on the
-// channel "zr:wake", to which every instance listens to wake its own waiting polls.
+// channel "zr:wake", to which every instance listens to wake its own waiting polls. The calls
+// block for a round trip, so the server makes them on threads of their own (BackendCalls); a
+// thread of this backend pings Redis so that healthy() answers at once.
 #include "backend.hpp"
 #include "log.hpp"
+#include "log_limit.hpp"
+#include "redis_scripts.hpp"
 
 #include <hiredis/hiredis.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -19,134 +24,7 @@ namespace relay {
 
 namespace {
 
-const char* const kSeat = R"LUA(
-local function seat(g, id, code, now)
-  local seats = tonumber(redis.call('HGET', g, 'seats')) + 1
-  redis.call('HSET', g, 'seats', seats, 'c' .. seats, code, 's' .. seats, now)
-  redis.call('ZADD', 'zr:active', now, id)
-  return seats
-end
-)LUA";
-
-// ARGV: players, previous id, new id, code, now, max games, abandon seconds
-const char* const kJoinStranger = R"LUA(
-local players, previous, newid, code, now, maxg, abandon = tonumber(ARGV[1]), ARGV[2], ARGV[3], ARGV[4], tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
-local open = 'zr:open:' .. players
-for _, id in ipairs(redis.call('LRANGE', open, 0, -1)) do
-  local g = 'zr:game:' .. id
-  local h = redis.call('HMGET', g, 'players', 'seats', 'finished')
-  if not h[1] or h[3] == '1' or tonumber(h[2]) >= tonumber(h[1]) then
-    redis.call('LREM', open, 0, id)
-  elseif id ~= previous then
-    local alive = true
-    for k = 1, tonumber(h[2]) do
-      local seen = tonumber(redis.call('HGET', g, 's' .. k) or '0')
-      if now - seen > abandon then alive = false end
-    end
-    if alive then
-      local n = seat(g, id, code, now)
-      if n >= players then redis.call('LREM', open, 0, id) end
-      return {id, n, players}
-    end
-  end
-end
-if redis.call('ZCARD', 'zr:active') >= maxg then return {'', 0, 0} end
-if redis.call('EXISTS', 'zr:game:' .. newid) == 1 then return {'!', 0, 0} end
-redis.call('HSET', 'zr:game:' .. newid, 'players', players, 'public', 1, 'seats', 0, 'finished', 0)
-redis.call('RPUSH', open, newid)
-return {newid, seat('zr:game:' .. newid, newid, code, now), players}
-)LUA";
-
-// ARGV: players, new id, code, now, max games
-const char* const kCreate = R"LUA(
-local players, newid, code, now, maxg = tonumber(ARGV[1]), ARGV[2], ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5])
-if redis.call('ZCARD', 'zr:active') >= maxg then return {'', 0, 0} end
-if redis.call('EXISTS', 'zr:game:' .. newid) == 1 then return {'!', 0, 0} end
-redis.call('HSET', 'zr:game:' .. newid, 'players', players, 'public', 0, 'seats', 0, 'finished', 0)
-return {newid, seat('zr:game:' .. newid, newid, code, now), players}
-)LUA";
-
-// ARGV: id, code, now. Returns {id, player, players} or {'', 0, reason}.
-const char* const kJoinFriend = R"LUA(
-local id, code, now = ARGV[1], ARGV[2], tonumber(ARGV[3])
-local g = 'zr:game:' .. id
-local h = redis.call('HMGET', g, 'players', 'seats', 'finished', 'public')
-if not h[1] or h[4] == '1' then return {'', 0, 1} end
-if h[3] == '1' then return {'', 0, 2} end
-if tonumber(h[2]) >= tonumber(h[1]) then return {'', 0, 3} end
-return {id, seat(g, id, code, now), tonumber(h[1])}
-)LUA";
-
-// ARGV: id, player, code, seq, message, now, max messages, quit
-// Returns 0 stored, 1 repeated, -1 bad code, -2 out of order, -3 too many.
-const char* const kPut = R"LUA(
-local id, player, code, seq, msg, now, maxm, quit = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), ARGV[5], tonumber(ARGV[6]), tonumber(ARGV[7]), ARGV[8]
-local g = 'zr:game:' .. id
-local c = redis.call('HGET', g, 'c' .. player)
-if not c or c ~= code then return -1 end
-redis.call('HSET', g, 's' .. player, now)
-redis.call('ZADD', 'zr:active', now, id)
-local key = 'zr:msgs:' .. id .. ':' .. player
-local have = redis.call('LLEN', key) + tonumber(redis.call('HGET', g, 'd' .. player) or '0')
-if seq <= have then return 1 end
-if seq ~= have + 1 then return -2 end
-if seq > maxm then return -3 end
-redis.call('RPUSH', key, msg)
-if quit == '1' then redis.call('HSET', g, 'finished', 1) end
-redis.call('PUBLISH', 'zr:wake', id .. ':' .. player)
-return 0
-)LUA";
-
-// ARGV: id, me, code, from, seq, max, now. Returns {-1} bad code, else {0, messages...}.
-// Asking for number seq says that every one before it has arrived ('r<me>_<from>'); the
-// messages every other player has leave the list, 'd<from>' counts them.
-const char* const kGet = R"LUA(
-local id, me, code, from, seq, max, now = ARGV[1], tonumber(ARGV[2]), ARGV[3], tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6]), tonumber(ARGV[7])
-local g = 'zr:game:' .. id
-local h = redis.call('HMGET', g, 'c' .. me, 'seats', 'players', 'd' .. from)
-if not h[1] or h[1] ~= code then return {-1} end
-redis.call('HSET', g, 's' .. me, now)
-redis.call('ZADD', 'zr:active', now, id)
-if from > tonumber(h[2]) then return {0} end
-local key = 'zr:msgs:' .. id .. ':' .. from
-local gone = tonumber(h[4] or '0')
-local count = gone + redis.call('LLEN', key)
-local through = math.min(seq - 1, count)
-if me ~= from and through > tonumber(redis.call('HGET', g, 'r' .. me .. '_' .. from) or '0') then
-  redis.call('HSET', g, 'r' .. me .. '_' .. from, through)
-  local everybody = count
-  for k = 1, tonumber(h[3]) do
-    if k ~= from then
-      everybody = math.min(everybody, tonumber(redis.call('HGET', g, 'r' .. k .. '_' .. from) or '0'))
-    end
-  end
-  if everybody > gone then
-    redis.call('LTRIM', key, everybody - gone, -1)
-    redis.call('HSET', g, 'd' .. from, everybody)
-    gone = everybody
-  end
-end
-if seq <= gone then return {0} end
-local out = redis.call('LRANGE', key, seq - 1 - gone, seq + max - 2 - gone)
-table.insert(out, 1, 0)
-return out
-)LUA";
-
-// ARGV: oldest allowed time. Returns the number of games removed.
-const char* const kExpire = R"LUA(
-local ids = redis.call('ZRANGEBYSCORE', 'zr:active', '-inf', '(' .. ARGV[1], 'LIMIT', 0, 500)
-for _, id in ipairs(ids) do
-  redis.call('DEL', 'zr:game:' .. id, 'zr:msgs:' .. id .. ':1', 'zr:msgs:' .. id .. ':2', 'zr:msgs:' .. id .. ':3', 'zr:msgs:' .. id .. ':4', 'zr:msgs:' .. id .. ':5')
-  redis.call('ZREM', 'zr:active', id)
-end
-return #ids
-)LUA";
-
-const char* const kCounts = R"LUA(
-local waiting = 0
-for n = 2, 5 do waiting = waiting + redis.call('LLEN', 'zr:open:' .. n) end
-return {redis.call('ZCARD', 'zr:active'), waiting}
-)LUA";
+using namespace redis_scripts;
 
 struct RedisAddress {
   std::string host = "127.0.0.1";
@@ -199,15 +77,30 @@ long long now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+using Steady = std::chrono::steady_clock;
+
+// Requests wait this long for Redis before their call fails (503); the health check waits less,
+// so that /health turns to 503 soon after Redis stops answering.
+constexpr timeval kCallTimeout{2, 0};
+constexpr timeval kPingTimeout{0, 500000};
+constexpr auto kPingEvery = std::chrono::milliseconds(250);
+
 class RedisBackend final : public Backend {
  public:
   RedisBackend(const Limits& limits, const RedisAddress& address) : limits_(limits), address_(address) {
     for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(std::string(kSeat) + s);
-    for (auto* s : {kPut, kGet, kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(std::string(kLeave) + kPut);
+    for (auto* s : {kGet, kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(std::string(kLeave) + kDrop);
   }
 
   ~RedisBackend() override {
-    stopping_ = true;
+    {
+      std::lock_guard lock(watch_mutex_);
+      stopping_ = true;
+    }
+    watch_wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
     {
       std::lock_guard lock(sub_mutex_);
       if (sub_ && sub_->fd >= 0) ::shutdown(sub_->fd, SHUT_RDWR);
@@ -218,9 +111,12 @@ class RedisBackend final : public Backend {
   }
 
   bool start(std::string& error) {
-    redisContext* c = connect(error);
+    redisContext* c = connect(error, kCallTimeout);
     if (!c) return false;
     release(c);
+    healthy_ = true;
+    healthy_since_ = Steady::now();
+    watcher_ = std::thread([this] { watch_loop(); });
     return true;
   }
 
@@ -231,8 +127,8 @@ class RedisBackend final : public Backend {
   SessionResult join_stranger(int players, const std::string& previous) override {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::string code = random_game_code();
-      ReplyPtr r(eval(0, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
-                          std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
+      ReplyPtr r(eval(JoinStranger, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
+                                     std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
       SessionResult s = seated(r.r, code);
       if (s.game_id != "!") return s;
     }
@@ -242,8 +138,8 @@ class RedisBackend final : public Backend {
   SessionResult create_for_friend(int players) override {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::string code = random_game_code();
-      ReplyPtr r(eval(1, {std::to_string(players), random_game_id(), code, std::to_string(now_seconds()),
-                          std::to_string(limits_.max_games)}));
+      ReplyPtr r(eval(Create, {std::to_string(players), random_game_id(), code, std::to_string(now_seconds()),
+                               std::to_string(limits_.max_games)}));
       SessionResult s = seated(r.r, code);
       if (s.game_id != "!") return s;
     }
@@ -254,7 +150,7 @@ class RedisBackend final : public Backend {
     std::string id = normalize_game_id(typed);
     if (id.empty()) return failed("Unknown GameID.");
     std::string code = random_game_code();
-    ReplyPtr r(eval(2, {id, code, std::to_string(now_seconds())}));
+    ReplyPtr r(eval(JoinFriend, {id, code, std::to_string(now_seconds())}));
     if (!is_array(r.r, 3)) return failed("The Game Server's store is unavailable.");
     if (r.r->element[0]->len == 0) {
       long long why = r.r->element[2]->integer;
@@ -266,8 +162,10 @@ class RedisBackend final : public Backend {
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
     if (normalize_game_id(id) != id) return {PutResult::BadCode};
-    ReplyPtr r(eval(3, {id, std::to_string(player), code, std::to_string(seq), message, std::to_string(now_seconds()),
-                        std::to_string(limits_.max_messages), is_quit_message(message) ? "1" : "0"}));
+    std::string name = join_message_name(message);
+    ReplyPtr r(eval(Put, {id, std::to_string(player), code, std::to_string(seq), message, std::to_string(now_seconds()),
+                          std::to_string(limits_.max_messages), is_quit_message(message) ? "1" : "0",
+                          name.empty() ? std::string() : quit_message_for(player, name), quit_message_for(player, "")}));
     if (!r.r || r.r->type != REDIS_REPLY_INTEGER) return {PutResult::Invalid};
     switch (r.r->integer) {
       case 0: return {PutResult::Stored};
@@ -275,15 +173,17 @@ class RedisBackend final : public Backend {
       case -1: return {PutResult::BadCode};
       case -2: return {PutResult::OutOfOrder};
       case -3: return {PutResult::TooMany};
+      case -4: return {PutResult::Left};
     }
     return {PutResult::Invalid};
   }
 
   GetResult get(const std::string& id, const std::string& code, int me, int from, int seq) override {
     if (normalize_game_id(id) != id) return {GetResult::BadCode, {}};
-    ReplyPtr r(eval(4, {id, std::to_string(me), code, std::to_string(from), std::to_string(seq),
-                        std::to_string(limits_.max_batch), std::to_string(now_seconds())}));
+    ReplyPtr r(eval(Get, {id, std::to_string(me), code, std::to_string(from), std::to_string(seq),
+                          std::to_string(limits_.max_batch), std::to_string(now_seconds())}));
     if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) return {GetResult::Invalid, {}};
+    if (r.r->element[0]->integer == -2) return {GetResult::Left, {}};
     if (r.r->element[0]->integer != 0) return {GetResult::BadCode, {}};
     GetResult g{GetResult::Nothing, {}};
     for (std::size_t k = 1; k < r.r->elements; ++k)
@@ -293,12 +193,26 @@ class RedisBackend final : public Backend {
   }
 
   int expire() override {
-    ReplyPtr r(eval(5, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    ReplyPtr r(eval(Expire, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
+  }
+
+  int drop_vanished() override {
+    // Nobody could poll while Redis (or every relay) was away: count absence only from when it
+    // has been answering for a whole timeout.
+    auto timeout = std::chrono::seconds(limits_.player_timeout_seconds);
+    {
+      std::lock_guard lock(watch_mutex_);
+      if (!healthy_ || Steady::now() - healthy_since_ < timeout) return 0;
+    }
+    std::vector<std::string> args = {std::to_string(now_seconds() - limits_.player_timeout_seconds)};
+    for (int p = 1; p <= 5; ++p) args.push_back(quit_message_for(p, ""));
+    ReplyPtr r(eval(Drop, args));
     return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
   }
 
   Counts counts() override {
-    ReplyPtr r(eval(6, {}));
+    ReplyPtr r(eval(CountGames, {}));
     Counts c;
     if (is_array(r.r, 2)) {
       c.games = r.r->element[0]->integer;
@@ -307,16 +221,7 @@ class RedisBackend final : public Backend {
     return c;
   }
 
-  bool healthy() override {
-    std::string error;
-    redisContext* c = acquire(error);
-    if (!c) return false;
-    ReplyPtr r(redisCommand(c, "PING"));
-    bool ok = r.r && r.r->type == REDIS_REPLY_STATUS;
-    if (c->err) { redisFree(c); return false; }
-    release(c);
-    return ok;
-  }
+  bool healthy() override { return healthy_.load(); }
 
  private:
   static bool is_array(redisReply* r, std::size_t n) {
@@ -342,12 +247,18 @@ class RedisBackend final : public Backend {
     return s;
   }
 
-  redisContext* connect(std::string& error) {
-    timeval timeout{2, 0};
+  // hiredis reports a read that timed out as EAGAIN.
+  static std::string describe(const redisContext* c) {
+    if (c->err == REDIS_ERR_IO && std::strcmp(c->errstr, std::strerror(EAGAIN)) == 0) return "no answer in time";
+    return c->errstr;
+  }
+
+  std::string where() const { return address_.host + ":" + std::to_string(address_.port); }
+
+  redisContext* connect(std::string& error, timeval timeout) {
     redisContext* c = redisConnectWithTimeout(address_.host.c_str(), address_.port, timeout);
     if (!c || c->err) {
-      error = "cannot connect to Redis at " + address_.host + ":" + std::to_string(address_.port) + ": " +
-              (c ? c->errstr : "out of memory");
+      error = "cannot connect to Redis at " + where() + ": " + (c ? c->errstr : "out of memory");
       if (c) redisFree(c);
       return nullptr;
     }
@@ -380,7 +291,7 @@ class RedisBackend final : public Backend {
         return c;
       }
     }
-    return connect(error);
+    return connect(error, kCallTimeout);
   }
 
   void release(redisContext* c) {
@@ -393,7 +304,8 @@ class RedisBackend final : public Backend {
     std::string error;
     redisContext* c = acquire(error);
     if (!c) {
-      log_line(LogLevel::Error, error);
+      log_limited(LogLevel::Error, "redis", "redis: " + error);
+      mark_down(error);
       return nullptr;
     }
     void* reply = nullptr;
@@ -423,12 +335,13 @@ class RedisBackend final : public Backend {
         load_scripts(c);
         continue;
       }
-      if (r && r->type == REDIS_REPLY_ERROR) log_line(LogLevel::Error, std::string("redis: ") + r->str);
+      if (r && r->type == REDIS_REPLY_ERROR) log_limited(LogLevel::Error, "redis-reply", std::string("redis: ") + r->str);
       if (sha.empty() && !c->err) load_scripts(c);
       break;
     }
     if (c->err) {
-      log_line(LogLevel::Error, std::string("redis: ") + c->errstr);
+      log_limited(LogLevel::Error, "redis", "redis: " + describe(c));
+      mark_down(describe(c));
       redisFree(c);
     } else {
       release(c);
@@ -447,12 +360,59 @@ class RedisBackend final : public Backend {
     shas_ = shas;
   }
 
+  // Pings Redis on a connection of its own, a few times a second, so that healthy() needs no
+  // round trip and the server refuses calls at once while Redis is away.
+  void watch_loop() {
+    redisContext* c = nullptr;
+    std::unique_lock lock(watch_mutex_);
+    while (!stopping_) {
+      lock.unlock();
+      std::string error;
+      if (!c) c = connect(error, kPingTimeout);
+      bool ok = false;
+      if (c) {
+        ReplyPtr r(redisCommand(c, "PING"));
+        ok = r.r && r.r->type == REDIS_REPLY_STATUS && !c->err;
+        if (!ok) {
+          error = c->err ? describe(c) : "no answer to PING";
+          redisFree(c);
+          c = nullptr;
+        }
+      }
+      if (!ok) mark_down(error);
+      lock.lock();
+      if (ok && !healthy_) {
+        auto now = Steady::now();
+        healthy_since_ = now;
+        healthy_ = true;
+        log_limited_flush(LogLevel::Error, "redis");
+        log_limited_flush(LogLevel::Error, "redis-subscribe");
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - down_since_).count();
+        log_line(LogLevel::Warn, "redis: answering again after " + std::to_string(ms / 1000) + "." +
+                                     std::to_string(ms % 1000 / 100) + " s");
+      }
+      watch_wake_.wait_for(lock, kPingEvery, [&] { return stopping_.load(); });
+    }
+    lock.unlock();
+    if (c) redisFree(c);
+  }
+
+  // A call or the watcher found Redis away: calls are refused until the watcher's PING is
+  // answered again.
+  void mark_down(const std::string& why) {
+    std::lock_guard lock(watch_mutex_);
+    if (!healthy_) return;
+    healthy_ = false;
+    down_since_ = Steady::now();
+    log_line(LogLevel::Error, "redis: not answering at " + where() + " (" + why + "); requests get 503 until it does");
+  }
+
   void subscribe_loop() {
     while (!stopping_) {
       std::string error;
-      redisContext* c = connect(error);
+      redisContext* c = connect(error, kCallTimeout);
       if (!c) {
-        log_line(LogLevel::Error, error);
+        log_limited(LogLevel::Error, "redis-subscribe", "redis: " + error);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         continue;
       }
@@ -475,7 +435,7 @@ class RedisBackend final : public Backend {
         on_message(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
       }
       if (stopping_) break;
-      log_line(LogLevel::Warn, "redis: subscription lost, connecting again");
+      log_limited(LogLevel::Warn, "redis-subscribe", "redis: subscription lost, connecting again");
       {
         std::lock_guard lock(sub_mutex_);
         sub_ = nullptr;
@@ -495,6 +455,11 @@ class RedisBackend final : public Backend {
   redisContext* sub_ = nullptr;
   std::thread subscriber_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> healthy_{false};
+  std::mutex watch_mutex_;  // healthy_since_, and the watcher's sleep
+  std::condition_variable watch_wake_;
+  Steady::time_point healthy_since_{}, down_since_{};
+  std::thread watcher_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "server.hpp"
 
+#include "backend_calls.hpp"
 #include "log.hpp"
 #include "protocol.hpp"
 #include "request_log.hpp"
@@ -24,6 +25,14 @@ using boost::system::error_code;
 namespace {
 
 class Connection;
+
+// To a player the relay gave up on (he stopped polling, or went past the message limit), or
+// who posts after his quit: the others have his quit.
+const char* const kLeftReply = ":sys15Por* The others were told that you left.";
+// Session refusals while the store cannot take the request: the game shows them and does not
+// repeat a session request, whatever the status, so they come with 200.
+const char* const kBusy = "The Game Server is busy. Try again.";
+const char* const kStoreUnavailable = "The Game Server's store is unavailable.";
 
 // The polls waiting for a message, by game and player.
 class WaitRegistry {
@@ -66,11 +75,15 @@ std::string wait_key(const std::string& game, int player) {
 struct Shared {
   Config config;
   Backend& backend;
+  BackendCalls calls;
   Metrics metrics;
   WaitRegistry waits;
   std::string directory_body_cache;
+  std::atomic<std::int64_t> last_games{0}, last_waiting_public{0};  // for /metrics while the store is away
   FairShare fair;
-  Shared(const Config& c, Backend& b) : config(c), backend(b), fair(c.fair_share) {}
+  Shared(const Config& c, Backend& b)
+      : config(c), backend(b), calls(b, c.backend_threads, std::size_t(std::max(1, c.backend_queue))),
+        fair(c.fair_share) {}
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -108,7 +121,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  enum class State { Reading, Storing, Waiting, Writing, Draining, Closed };
+  enum class State { Reading, Calling, Storing, Waiting, Writing, Draining, Closed };
 
   template <class F>
   void arm_timer(int ms, F f) {
@@ -152,7 +165,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     switch (routed.route) {
       case Route::Directory: m.requests_directory++; reply(frame_reply(directory_lines(), version_), "directory"); return;
       case Route::Health: m.requests_health++; health(); return;
-      case Route::Metrics: m.requests_metrics++; reply(plain_reply("text/plain; version=0.0.4", metrics_text(), version_), "metrics"); return;
+      case Route::Metrics: m.requests_metrics++; metrics(); return;
       case Route::NotFound: m.requests_other++; reply(frame_reply({}, version_, 404, "Not Found"), "not found"); return;
       case Route::BadMethod: m.requests_other++; reply(frame_reply({}, version_, 405, "Method Not Allowed"), "bad method"); return;
       case Route::Relay: break;
@@ -211,9 +224,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
           ok ? "healthy" : "unhealthy");
   }
 
-  std::string metrics_text() {
+  void metrics() {
+    call<Counts>([](Backend& b) { return b.counts(); }, [](Connection& self, Counts counts) {
+      self.shared_.last_games = counts.games;
+      self.shared_.last_waiting_public = counts.waiting_public;
+      self.reply(plain_reply("text/plain; version=0.0.4", self.metrics_text(counts), self.version_), "metrics");
+    }, [](Connection& self) {
+      Counts last{self.shared_.last_games.load(), self.shared_.last_waiting_public.load()};
+      self.reply(plain_reply("text/plain; version=0.0.4", self.metrics_text(last), self.version_), "metrics");
+    });
+  }
+
+  std::string metrics_text(const Counts& counts) {
     auto& m = shared_.metrics;
-    Counts counts = shared_.backend.counts();
     std::string out;
     auto more = [&](const char* name, auto value, const char* labels) {
       out += name; out += labels; out += ' '; out += std::to_string(value); out += '\n';
@@ -245,6 +268,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     more("zokdorv_relay_refused_total", m.request_timeouts.load(), "{reason=\"timeout\"}");
     more("zokdorv_relay_refused_total", m.connections_refused.load(), "{reason=\"connections\"}");
     counter("zokdorv_relay_games_expired_total", "Idle games removed.", "counter", m.games_expired.load());
+    counter("zokdorv_relay_players_dropped_total", "Players who stopped polling, announced to the others as quit.", "counter", m.players_dropped.load());
+    counter("zokdorv_relay_store_busy_total", "Requests answered 503 at once: the store was away or its queue full.", "counter", m.store_busy.load());
     counter("zokdorv_relay_games", "Games held now.", "gauge", counts.games);
     counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
     counter("zokdorv_relay_messages_held", "Messages not yet received by every other player.", "gauge", counts.messages_held);
@@ -255,29 +280,46 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void session(const std::string& action) {
-    auto& m = shared_.metrics;
-    SessionResult r;
     int players = 0;
     if (auto it = params_.find("nump"); it != params_.end()) players = parse_int(it->second, 2, 5);
     std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
     const SessionKind kind = session_kind(action);
     if (std::string_view refusal = shared_.fair.admit_session(fair_key_, kind); !refusal.empty()) {
-      m.session_refused++;
+      shared_.metrics.session_refused++;
       reply(frame_reply({":sys15Por* " + std::string(refusal)}, version_), "refused: " + std::string(refusal));
       return;
     }
-    if (action == "join_with_stranger") {
-      if (players == 0) r.reason = "The number of players must be 2 to 5.";
-      else r = shared_.backend.join_stranger(players, normalize_game_id(game_id));
-    } else if (action == "create_for_friend") {
-      if (players == 0) r.reason = "The number of players must be 2 to 5.";
-      else r = shared_.backend.create_for_friend(players);
-    } else if (action == "join_with_friend") {
-      r = shared_.backend.join_with_friend(game_id);
-    } else {
-      r.reason = "Unknown action.";
-    }
-    shared_.fair.settle_session(fair_key_, kind, r);
+    // What admit_session reserved is settled right after the store answered, on whichever
+    // thread called it, so that a connection closed meanwhile leaves nothing reserved.
+    call<SessionResult>(
+        [action, players, game_id, kind, key = fair_key_, &fair = shared_.fair](Backend& b) {
+          SessionResult r;
+          if (action == "join_with_stranger") {
+            if (players == 0) r.reason = "The number of players must be 2 to 5.";
+            else r = b.join_stranger(players, normalize_game_id(game_id));
+          } else if (action == "create_for_friend") {
+            if (players == 0) r.reason = "The number of players must be 2 to 5.";
+            else r = b.create_for_friend(players);
+          } else if (action == "join_with_friend") {
+            r = b.join_with_friend(game_id);
+          } else {
+            r.reason = "Unknown action.";
+          }
+          fair.settle_session(key, kind, r);
+          return r;
+        },
+        [action, kind](Connection& self, SessionResult r) { self.session_answered(action, kind, r); },
+        [](Connection& self) {
+          self.shared_.metrics.store_busy++;
+          SessionResult r;
+          r.reason = self.shared_.backend.healthy() ? kBusy : kStoreUnavailable;
+          self.shared_.fair.settle_session(self.fair_key_, session_kind(self.params_["action"]), r);
+          self.session_answered("", SessionKind::Other, r);
+        });
+  }
+
+  void session_answered(const std::string& action, SessionKind kind, const SessionResult& r) {
+    auto& m = shared_.metrics;
     if (!r.ok) {
       m.session_refused++;
       reply(frame_reply({":sys15Por* " + r.reason}, version_), "refused: " + r.reason);
@@ -297,22 +339,60 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lines.push_back(":sys14Por* Give your friends the GameID " + r.game_id + ".");
     else
       lines.push_back(":sys14Por* Player " + std::to_string(r.player) + " of " + std::to_string(r.players) + ".");
-    reply_when_durable(r.ticket, frame_reply(lines, version_), "game " + game_tag(r.game_id) + " player " + std::to_string(r.player));
+    // A seat the store could not keep was taken back: the reservation goes with it.
+    when_durable(r.ticket, [&fair = shared_.fair, key = fair_key_, kind, game = r.game_id](bool durable) {
+      if (!durable) fair.abandon_session(key, kind, game);
+    }, [response = frame_reply(lines, version_), outcome = "game " + game_tag(r.game_id) + " player " + std::to_string(r.player)](
+        Connection& self, bool durable) mutable {
+      if (durable) self.reply(std::move(response), outcome);
+      else self.reply(frame_reply({std::string(":sys15Por* ") + kStoreUnavailable}, self.version_), "store failed");
+    });
+  }
+
+  // Calls the backend (on the backend's threads when it may block) and goes on with then(result)
+  // on this connection's thread, unless the connection was closed meanwhile. When the call is
+  // refused (the store is away or its queue full), refused runs instead: by default a 503,
+  // which the game repeats 300 ms later.
+  template <class R, class Work, class Then>
+  void call(Work work, Then then, void (*refused)(Connection&) = &Connection::busy) {
+    state_ = State::Calling;
+    if (!shared_.calls.in_place()) arm_timer(10000, [](Connection& self) { self.close(); });
+    bool queued = shared_.calls.run<R>(socket_.get_executor(), std::move(work),
+                                       [self = shared_from_this(), then = std::move(then)](R r) mutable {
+                                         if (self->state_ != State::Calling) return;
+                                         then(*self, std::move(r));
+                                       });
+    if (!queued) refused(*this);
+  }
+
+  static void busy(Connection& self) {
+    self.shared_.metrics.store_busy++;
+    self.reply(frame_reply({}, self.version_, 503, "Service Unavailable"), "store away or busy");
   }
 
   // Replies that acknowledge something leave once the store has it.
   void reply_when_durable(Ticket ticket, std::string response, std::string outcome) {
+    when_durable(ticket, [](bool) {}, [response = std::move(response), outcome = std::move(outcome)](
+        Connection& self, bool durable) mutable {
+      // The game posts again 300 ms after a status other than 200.
+      if (!durable) self.reply(frame_reply({}, self.version_, 503, "Service Unavailable"), "store failed");
+      else self.reply(std::move(response), outcome);
+    });
+  }
+
+  // settled(durable) runs as soon as the store has decided (on its thread, even when this
+  // connection is gone); then(self, durable) afterwards on this connection's thread, while the
+  // connection still waits.
+  template <class Settled, class Then>
+  void when_durable(Ticket ticket, Settled settled, Then then) {
     state_ = State::Storing;
     arm_timer(10000, [](Connection& self) { self.close(); });
-    shared_.backend.after_durable(ticket, [self = shared_from_this(), response = std::move(response),
-                                           outcome = std::move(outcome)](bool durable) mutable {
-      asio::post(self->socket_.get_executor(), [self, response = std::move(response), outcome = std::move(outcome), durable]() mutable {
+    shared_.backend.after_durable(ticket, [self = shared_from_this(), settled = std::move(settled),
+                                           then = std::move(then)](bool durable) mutable {
+      settled(durable);
+      asio::post(self->socket_.get_executor(), [self, then = std::move(then), durable]() mutable {
         if (self->state_ != State::Storing) return;
-        if (!durable) {
-          self->reply(frame_reply({}, self->version_, 503, "Service Unavailable"), "store failed");
-          return;
-        }
-        self->reply(std::move(response), outcome);
+        then(*self, durable);
       });
     });
   }
@@ -329,9 +409,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long");
       return;
     }
-    PutResult r = shared_.backend.put(q.game_id, q.game_code, q.player, q.seq, sanitize_message(q.message));
-    std::string ack = ":sys78put" + std::to_string(q.seq);
-    if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) shared_.fair.game_active(q.game_id);
+    call<PutResult>([q, message = sanitize_message(q.message), &fair = shared_.fair](Backend& b) {
+      PutResult r = b.put(q.game_id, q.game_code, q.player, q.seq, message);
+      if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) fair.game_active(q.game_id);
+      return r;
+    }, [seq = q.seq](Connection& self, PutResult r) { self.put_answered(seq, r); });
+  }
+
+  void put_answered(int seq, PutResult r) {
+    auto& m = shared_.metrics;
+    std::string ack = ":sys78put" + std::to_string(seq);
     switch (r.kind) {
       case PutResult::Stored: m.messages_stored++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "stored"); return;
       case PutResult::Repeated: m.messages_repeated++; reply_when_durable(r.ticket, frame_reply({ack}, version_), "repeated"); return;
@@ -340,6 +427,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case PutResult::TooMany: m.refused_limit++; reply(frame_reply({":sys15Por* Too many messages in this game."}, version_), "too many messages"); return;
       case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
       case PutResult::Full: m.refused_limit++; reply(frame_reply({":sys15Por* The Game Server is full. Try again later."}, version_), "memory budget reached"); return;
+      case PutResult::Left: m.refused_limit++; reply(frame_reply({kLeftReply}, version_), "player has left"); return;
       case PutResult::Invalid: break;
     }
     // The store is away (Redis): the game posts again 300 ms after a status other than 200.
@@ -377,9 +465,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
     shared_.metrics.polls_waiting--;
   }
 
+  // Looks for the polled messages; a wake while a look is under way makes it look once more.
   void poll() {
+    if (looking_) {
+      look_again_ = true;
+      return;
+    }
+    looking_ = true;
+    auto self = shared_from_this();
+    bool queued = shared_.calls.run<GetResult>(
+        socket_.get_executor(),
+        [self](Backend& b) {
+          const GetQuery& q = self->get_;
+          return b.get(q.game_id, q.game_code, q.me, q.from, q.seq);
+        },
+        [self](GetResult r) {
+          self->looking_ = false;
+          if (self->state_ != State::Waiting) return;
+          self->polled(std::move(r));
+        });
+    if (!queued) {
+      looking_ = false;
+      stop_waiting();
+      busy(*this);
+    }
+  }
+
+  void polled(GetResult r) {
     auto& m = shared_.metrics;
-    GetResult r = shared_.backend.get(get_.game_id, get_.game_code, get_.me, get_.from, get_.seq);
     if (r.kind == GetResult::Invalid) {
       // The store is away (Redis): the game asks again 300 ms after a status other than 200.
       stop_waiting();
@@ -393,7 +506,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return;
     }
     shared_.fair.game_active(get_.game_id);
-    if (r.kind == GetResult::Nothing) return;  // wait on
+    if (r.kind == GetResult::Left) {
+      stop_waiting();
+      reply(frame_reply({kLeftReply}, version_), "player has left");
+      return;
+    }
+    if (r.kind == GetResult::Nothing) {  // wait on
+      if (look_again_) {
+        look_again_ = false;
+        poll();
+      }
+      return;
+    }
     stop_waiting();
     m.polls_answered++;
     m.messages_delivered += r.messages.size();
@@ -479,6 +603,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   unsigned version_ = 10;
   Params params_;
   GetQuery get_;
+  bool looking_ = false, look_again_ = false;
   std::string key_;
   std::string response_;
   std::chrono::steady_clock::time_point started_;
@@ -540,14 +665,26 @@ struct Server::Impl {
     expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
-      int removed = shared.backend.expire();
       shared.fair.sweep();
-      if (removed > 0) {
-        shared.metrics.games_expired += std::uint64_t(removed);
-        log_line(LogLevel::Info, "expired " + std::to_string(removed) + " idle game(s)");
-      }
-      schedule_expiry();
+      bool queued = shared.calls.run<std::pair<int, int>>(
+          contexts[0]->get_executor(), [](Backend& b) { return std::pair(b.expire(), b.drop_vanished()); },
+          [this](std::pair<int, int> r) {
+            swept(r.first, r.second);
+            schedule_expiry();
+          });
+      if (!queued) schedule_expiry();
     });
+  }
+
+  void swept(int removed, int dropped) {
+    if (removed > 0) {
+      shared.metrics.games_expired += std::uint64_t(removed);
+      log_line(LogLevel::Info, "expired " + std::to_string(removed) + " idle game(s)");
+    }
+    if (dropped > 0) {
+      shared.metrics.players_dropped += std::uint64_t(dropped);
+      log_line(LogLevel::Info, "gave up " + std::to_string(dropped) + " player(s) who stopped polling; the others were told they quit");
+    }
   }
 };
 
@@ -594,6 +731,8 @@ void Server::run() {
     threads.emplace_back([this, k] { impl_->contexts[k]->run(); });
   impl_->contexts[0]->run();
   for (auto& t : threads) t.join();
+  // No backend call outlives run(): the backend may go right after it.
+  impl_->shared.calls.stop();
 }
 
 void Server::stop() {

@@ -27,7 +27,9 @@ struct Config {
   std::string http_version = "1.0";
   std::string closure_notice;  // "#" line of the directory file
   int expiry_year = 0;         // "{year}" on the relay line; 0 = none
-  int sweep_seconds = 30;      // how often idle games are looked for
+  int sweep_seconds = 30;      // how often idle games and vanished players are looked for
+  int backend_threads = 0;     // threads that call a backend that may block (Redis); 0 = in place
+  int backend_queue = 2048;    // calls waiting for those threads; beyond, requests get 503
   FairShareLimits fair_share;  // per client address
   std::vector<Address> trusted_proxies;  // their X-Forwarded-For names the client
 };
@@ -41,6 +43,7 @@ struct Metrics {
   std::atomic<std::uint64_t> refused_code{0}, refused_limit{0};
   std::atomic<std::uint64_t> bad_requests{0}, too_large{0}, request_timeouts{0},
       connections_refused{0}, games_expired{0};
+  std::atomic<std::uint64_t> players_dropped{0}, store_busy{0};
   std::atomic<std::int64_t> connections_open{0}, polls_waiting{0};
 };
 

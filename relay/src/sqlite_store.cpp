@@ -222,6 +222,17 @@ void SqliteStore::create_schema() {
       if (columns.text(1).value_or("") == "delivered") has_delivered = true;
   }
   if (!has_delivered) exec("ALTER TABLE seats ADD COLUMN delivered INTEGER NOT NULL DEFAULT 0");
+  // Nor the player's name and departure, which outlive his delivered messages.
+  bool has_name = false;
+  {
+    Statement columns(db_, "PRAGMA table_info(seats)");
+    while (columns.next())
+      if (columns.text(1).value_or("") == "name") has_name = true;
+  }
+  if (!has_name) {
+    exec("ALTER TABLE seats ADD COLUMN name BLOB NOT NULL DEFAULT ''");
+    exec("ALTER TABLE seats ADD COLUMN departed INTEGER NOT NULL DEFAULT 0");
+  }
 }
 
 void SqliteStore::prepare() {
@@ -234,12 +245,13 @@ void SqliteStore::prepare() {
   delete_messages_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?");
   mark_delivered_ = std::make_unique<Statement>(db_, "UPDATE seats SET delivered=?3 WHERE game=?1 AND player=?2 AND delivered<?3");
   delete_delivered_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?1 AND player=?2 AND seq<=?3");
+  update_player_ = std::make_unique<Statement>(db_, "UPDATE seats SET name=?3, departed=?4 WHERE game=?1 AND player=?2");
 }
 
 void SqliteStore::close() noexcept {
   insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
   delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
-  mark_delivered_.reset(); delete_delivered_.reset();
+  mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -280,7 +292,7 @@ void SqliteStore::load(std::vector<StoredGame>& games, LoadReport& report) {
     index.emplace(*id, games.size());
     games.push_back(StoredGame{*id, *players, *is_public != 0, *finished != 0, {}});
   });
-  table("SELECT game, player, code, delivered FROM seats ORDER BY game, player", [&](Statement& s) {
+  table("SELECT game, player, code, delivered, name, departed FROM seats ORDER BY game, player", [&](Statement& s) {
     auto id = s.text(0);
     auto it = id ? index.find(*id) : index.end();
     auto player = s.integer(1, 1, 5);
@@ -295,7 +307,12 @@ void SqliteStore::load(std::vector<StoredGame>& games, LoadReport& report) {
       ++report.seats_refused;
       return;
     }
-    g.seats.push_back(StoredSeat{*code, *delivered, {}});
+    // A name or departure that cannot be read leaves the player present, to be named by colour.
+    auto name = s.bytes(4);
+    auto left = s.integer(5, 0, 2);
+    std::string clean = name && name->size() <= kMaxMessageBytes ? sanitize_message(*name) : std::string();
+    if (name && clean != *name) ++report.messages_repaired;
+    g.seats.push_back(StoredSeat{*code, *delivered, {}, clean, left ? int(*left) : 0});
   });
   table("SELECT game, player, seq, body FROM messages ORDER BY game, player, seq", [&](Statement& s) {
     auto id = s.text(0);
@@ -327,7 +344,7 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
     exec("DELETE FROM seats");
     exec("DELETE FROM games");
     Statement game(db_, "INSERT INTO games(id, players, public, finished) VALUES(?,?,?,?)");
-    Statement seat(db_, "INSERT INTO seats(game, player, code, delivered) VALUES(?,?,?,?)");
+    Statement seat(db_, "INSERT INTO seats(game, player, code, delivered, name, departed) VALUES(?,?,?,?,?,?)");
     Statement message(db_, "INSERT INTO messages(game, player, seq, body) VALUES(?,?,?,?)");
     for (auto& g : games) {
       game.bind(1, g.id);
@@ -341,6 +358,8 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
         seat.bind(2, std::int64_t(k + 1));
         seat.bind(3, s.code);
         seat.bind(4, std::int64_t(s.delivered));
+        seat.bind_blob(5, s.name);
+        seat.bind(6, std::int64_t(s.left));
         seat.run();
         for (std::size_t m = 0; m < s.messages.size(); ++m) {
           message.bind(1, g.id);
@@ -387,6 +406,14 @@ void SqliteStore::add_message(const std::string& id, int player, int seq, const 
   insert_message_->bind(3, std::int64_t(seq));
   insert_message_->bind_blob(4, body);
   insert_message_->run();
+}
+
+void SqliteStore::set_player(const std::string& id, int player, const std::string& name, int left) {
+  update_player_->bind(1, id);
+  update_player_->bind(2, std::int64_t(player));
+  update_player_->bind_blob(3, name);
+  update_player_->bind(4, std::int64_t(left));
+  update_player_->run();
 }
 
 void SqliteStore::finish(const std::string& id) {

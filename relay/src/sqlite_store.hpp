@@ -19,6 +19,8 @@ struct StoredSeat {
   std::string code;
   int delivered = 0;  // messages 1..delivered were received by every other player and are gone
   std::vector<std::string> messages;  // delivered + 1, delivered + 2, ...
+  std::string name;  // from his join message, for a quit the relay may post for him
+  int left = 0;      // 0 present, 1 he posted his quit, 2 the relay posted it for him
 };
 
 struct StoredGame {
@@ -64,6 +66,9 @@ class SqliteStore {
   void add_seat(const std::string& id, int player, const std::string& code);
   void add_message(const std::string& id, int player, int seq, const std::string& body);
   void finish(const std::string& id);
+  // What the relay must still know of a player once his messages are gone: his name and
+  // whether he left (left as in StoredSeat).
+  void set_player(const std::string& id, int player, const std::string& name, int left);
   void remove(const std::string& id);
   // Messages 1..through of (id, player) were received by every other player.
   void deliver(const std::string& id, int player, int through);
@@ -86,7 +91,7 @@ class SqliteStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
-      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_;
+      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_;
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
   std::mutex checkpointing_;

@@ -139,6 +139,14 @@ RedisServer::RedisServer(const std::string& dir) {
 
 RedisServer::~RedisServer() { kill(); }
 
+void RedisServer::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RedisServer::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void RedisServer::kill() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);

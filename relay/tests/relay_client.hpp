@@ -38,7 +38,9 @@ class RedisServer {
   explicit RedisServer(const std::string& dir);
   ~RedisServer();
   int port() const { return port_; }
-  void kill();  // SIGKILL now
+  void kill();    // SIGKILL now
+  void pause();   // SIGSTOP: hung, its connections still accepted by the kernel
+  void resume();  // SIGCONT
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
 
  private:

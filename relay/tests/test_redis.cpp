@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
+#include <iostream>
 #include <thread>
 
 using namespace relaytest;
@@ -133,6 +136,77 @@ TEST(RelayRedis, WhileRedisIsAwayPostsAndPollsAreRetriedNotEnded) {
   EXPECT_FALSE(get.has(":sys15Por"));
   std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n");
   EXPECT_NE(health.find("503"), std::string::npos);
+}
+
+TEST(RelayRedis, AHungRedisLeavesTheRelayResponsiveUntilItAnswersAgain) {
+  TempDir dir;
+  RedisServer redis(dir.path.string());
+  std::string log = dir.file("relay.log");
+  RelayProcess relay(redis_args(redis, {"--hold-ms", "300", "--threads", "2"}), "", log);
+  Client c(relay.port());
+  Seat a = c.session("?action=create_for_friend&nump=2");
+  Seat b = c.session("?action=join_with_friend&game_id=" + a.game_id);
+  ASSERT_TRUE(c.put(a, 1, "m1").has(":sys78put1"));
+
+  redis.pause();
+  auto paused = std::chrono::steady_clock::now();
+  // The players' games keep posting and polling meanwhile, 16 at a time, each again 300 ms after
+  // its answer, for 4 s.
+  std::atomic<int> answered{0}, ok{0};  // ok: acknowledged or delivered
+  std::vector<std::thread> games;
+  for (int k = 0; k < 16; ++k)
+    games.emplace_back([&, k] {
+      Client g(relay.port());
+      while (ms_since(paused) < 4000) {
+        Reply r = k % 2 ? g.put(a, 2, "m2") : g.get(b, 1, 2);
+        answered++;
+        if (r.has(":sys78put") || r.has(":sys69get")) ok++;  // a poll may end empty after its hold
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    });
+  // /health and the directory file keep answering: /health says 503 once the relay noticed.
+  bool unhealthy = false, silent = false;
+  double slowest_health_ms = 0;
+  while (!silent && ms_since(paused) < 3500) {
+    auto t = std::chrono::steady_clock::now();
+    std::string health = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n", 5000);
+    slowest_health_ms = std::max(slowest_health_ms, ms_since(t));
+    if (health.find(" 503 ") != std::string::npos) unhealthy = true;
+    silent = health.empty() || !parse_reply(exchange(relay.port(), directory_request("127.0.0.1"), 5000)).ok;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (auto& t : games) t.join();
+  ASSERT_FALSE(silent) << "no answer while Redis hangs";
+  EXPECT_TRUE(unhealthy);
+  EXPECT_EQ(ok.load(), 0);
+  EXPECT_GT(answered.load(), 16 * 4);  // every game got answers, more than one each
+  std::cout << "slowest /health while Redis hung: " << slowest_health_ms << " ms; " << answered.load()
+            << " requests answered, none acknowledged or delivered\n";
+
+  redis.resume();
+  bool healthy = false;
+  for (auto t = std::chrono::steady_clock::now(); !healthy && ms_since(t) < 15000;) {
+    healthy = exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n").find(" 200 ") != std::string::npos;
+    if (!healthy) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(healthy);
+  EXPECT_TRUE(c.put(a, 2, "m2").has(":sys78put2"));
+  // The polls for number 2 that Redis took once it answered again said that m1 arrived: it is
+  // gone, and m2 is there.
+  EXPECT_EQ(c.get(b, 1, 2).lines, std::vector<std::string>{":sys69get2:sysNARm2"});
+
+  // The outage is in the log in a few lines, not in one per failed request.
+  relay.terminate();
+  std::ifstream in(log);
+  int errors = 0;
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.find(" error ") != std::string::npos) errors++;
+    text += line + "\n";
+  }
+  EXPECT_GE(errors, 1) << text;
+  EXPECT_LE(errors, 12) << text;
+  EXPECT_NE(text.find("redis: answering again"), std::string::npos) << text;
 }
 
 TEST(RelayRedis, AMessageLeavesRedisOnceEveryOtherPlayerHasPolledPastIt) {

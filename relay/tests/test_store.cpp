@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -81,7 +83,11 @@ TEST(RelayStore, AcknowledgedPostsSurviveAFullDiskAndAKill) {
   SmallDisk disk(dir, "2m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const std::vector<std::string> args = {"--store", disk.file("relay.sqlite"), "--log-level", "off", "--requests-per-address", "0"};
-  auto relay = std::make_unique<RelayProcess>(args);
+  std::vector<std::string> logged = args;
+  logged[3] = "error";
+  const std::string log = dir.file("relay.log");
+  auto relay = std::make_unique<RelayProcess>(logged, "", log);
+  auto started = std::chrono::steady_clock::now();
   Client c(relay->port());
   std::vector<Pair> games;
   for (int g = 0; g < 10; ++g) games.push_back(private_pair(c));
@@ -118,8 +124,17 @@ TEST(RelayStore, AcknowledgedPostsSurviveAFullDiskAndAKill) {
   EXPECT_NE(health(relay->port()).find(" 200 "), std::string::npos);
   // Posting goes on once there is room again.
   for (int i = 0; i < 10; ++i) round();
-
+  // The store's failures were logged at most once a second, however often commits failed.
+  int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
   relay->kill_hard();
+  std::ifstream in(log);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("store: cannot write") != std::string::npos) ++lines;
+  std::cout << refused << " failed posts, " << lines << " error lines in " << seconds << " s\n";
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, seconds + 1);
+
   relay = std::make_unique<RelayProcess>(args);
   c.set_port(relay->port());
   for (std::size_t g = 0; g < games.size(); ++g) {
@@ -158,8 +173,9 @@ TEST(RelayStore, ASessionRequestThatCannotBeStoredTakesNoSeat) {
                                 std::pair{std::string("?action=join_with_stranger&nump=4&game_id="), &matched},
                                 std::pair{std::string("?action=create_for_friend&nump=2"), &created}}) {
       Reply r = c.request(query);
+      // The game does not repeat a session request, whatever the status: it shows the reason.
       if (r.has(":sysgamecode")) ++*count;
-      else EXPECT_TRUE(is_503(r)) << query << "\n" << r.raw;
+      else EXPECT_EQ(r.value(":sys15Por"), "* The Game Server's store is unavailable.") << query << "\n" << r.raw;
     }
   }
   EXPECT_EQ(joined + matched + created, 0) << "the disk had room after all";
