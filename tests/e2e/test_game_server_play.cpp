@@ -298,7 +298,8 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce_data() {
   QTest::addColumn<bool>("atExit");   // the window is closed once the play is established
   // The creator's seat messages at the approval go past the limit.
   QTest::newRow("during the play") << 3 << false;
-  // The quit itself is one too many.
+  // The quit itself is one past the limit, which the relay still takes so that the others learn
+  // the player left.
   QTest::newRow("while the window closes") << 2 << true;
 }
 
@@ -321,14 +322,19 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
   QCOMPARE(ana->Output().count(refusal), atExit ? 0 : 1);
   QVERIFY(ana->Output().count(QStringLiteral("Game Server play ended")) <= 1);
   CHECK_EMPTY(UntidyStatus(ana->Output()));
-  // Refused once; then the quit, numbered right after the refused message, unless the quit was the
-  // refused message itself. Either way it went out once, as the last post.
+  // During the play: refused once, then the quit, numbered right after the refused message. At
+  // exit: the quit past the limit is stored. Either way it went out once, as the last post.
   const QStringList posts = FirstPlayerPosts(RelayLog());
-  const qsizetype refused = posts.indexOf(QRegularExpression(QStringLiteral("^\\d+ too many messages$")));
-  QVERIFY2(refused >= 0, qPrintable(posts.join(QLatin1String(", "))));
-  QCOMPARE(posts.size(), refused + (atExit ? 1 : 2));
-  QCOMPARE(posts.last().section(QLatin1Char(' '), 0, 0).toInt(),
-           posts[refused].section(QLatin1Char(' '), 0, 0).toInt() + (atExit ? 0 : 1));
+  if (atExit) {
+    QCOMPARE(posts.size(), limit + 1);
+    QCOMPARE(posts.last(), QStringLiteral("%1 stored").arg(limit + 1));
+  } else {
+    const qsizetype refused = posts.indexOf(QRegularExpression(QStringLiteral("^\\d+ too many messages$")));
+    QVERIFY2(refused >= 0, qPrintable(posts.join(QLatin1String(", "))));
+    QCOMPARE(posts.size(), refused + 2);
+    QCOMPARE(posts.last().section(QLatin1Char(' '), 0, 0).toInt(),
+             posts[refused].section(QLatin1Char(' '), 0, 0).toInt() + 1);
+  }
   const QRegularExpression quit(
       QStringLiteral("put_move=1_%1&\\S*comnd=Ana%3Aquit\"").arg(posts.last().section(QLatin1Char(' '), 0, 0)));
   QCOMPARE(static_cast<int>(RelayLog().count(quit)), 1);
