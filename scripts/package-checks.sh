@@ -17,7 +17,11 @@ check_installed() {
     fail "zokdorv-relay --version: $(in_root /usr/bin/zokdorv-relay --version)"
   in_root /usr/games/zokdorv-sim --games 10 --variant 53 --seed 1 | grep '^minMaxAvg ' >/dev/null || fail "zokdorv-sim"
   in_root /usr/bin/zokdorv-relay --help >/dev/null || fail "zokdorv-relay --help"
-  desktop-file-validate "$root/usr/share/applications/org.zokdorv.ZokDorv.desktop" || fail "desktop entry"
+  local desktop="$root/usr/share/applications/org.zokdorv.ZokDorv.desktop" program
+  desktop-file-validate "$desktop" || fail "desktop entry"
+  # The menu entry's command is found on the PATH Debian gives its users.
+  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [[ -x "$root/usr/games/$program" || -x "$root/usr/bin/$program" ]] || fail "menu entry runs $program, not installed"
   local metainfo="$root/usr/share/metainfo/org.zokdorv.ZokDorv.metainfo.xml"
   appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null ||
     { appstreamcli validate --no-net --pedantic "$metainfo"; fail "metainfo"; }
