@@ -6,9 +6,9 @@
 # skips where no such root can be made. Caches nothing: every run starts from an empty folder.
 # Usage (as root; scripts/package-test.sh runs it): scripts/package-test-root.sh GAME.deb RELAY.deb
 set -euo pipefail
-cd "$(dirname "$0")/.."
 game_deb=$(realpath "$1")
 relay_deb=$(realpath "$2")
+cd "$(dirname "$0")/.."
 skip() { echo "package-test: clean root skipped: $*"; exit 0; }
 fail() { echo "package-test: clean root FAILED: $*" >&2; exit 1; }
 
