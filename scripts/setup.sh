@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  help2man  # the manual pages, from each program's --help
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libgl-dev
   qt6-qpa-plugins libxkbcommon-x11-0 fonts-dejavu-core
@@ -22,9 +23,10 @@ fi
 if [[ "${ZOKDORV_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-# Checking the Debian packages needs the desktop-entry and metadata validators.
+# Checking the Debian packages needs the desktop-entry and metadata validators, lintian, and
+# debootstrap for the clean Debian root they are installed in.
 if [[ "${ZOKDORV_WITH_PACKAGING:-0}" == 1 ]]; then
-  packages+=(desktop-file-utils appstream)
+  packages+=(desktop-file-utils appstream lintian debootstrap)
 fi
 
 missing=()
