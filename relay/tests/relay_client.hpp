@@ -103,4 +103,16 @@ class Client {
   std::string from_;  // source address; empty = the system's choice
 };
 
+// A private game of two: its creator and the friend who joined it.
+struct PrivatePair {
+  Seat a, b;
+};
+
+inline PrivatePair private_pair(Client& c) {
+  PrivatePair p;
+  p.a = c.session("?action=create_for_friend&nump=2");
+  p.b = c.session("?action=join_with_friend&game_id=" + p.a.game_id);
+  return p;
+}
+
 }  // namespace relaytest

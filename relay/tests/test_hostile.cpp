@@ -30,17 +30,6 @@ double ms_until_closed(int fd, int limit_ms, std::string* got = nullptr) {
   return -1;
 }
 
-struct Game2 {
-  Seat a, b;
-};
-
-Game2 private_game(Client& c) {
-  Game2 g;
-  g.a = c.session("?action=create_for_friend&nump=2");
-  g.b = c.session("?action=join_with_friend&game_id=" + g.a.game_id);
-  return g;
-}
-
 }  // namespace
 
 TEST(RelayHostile, OversizedHeaderAndBodyAreRefusedWith413) {
@@ -118,7 +107,7 @@ TEST(RelayHostile, MessageLengthIsLimitedTo150Characters) {
   TempDir dir;
   RelayProcess relay(store_args(dir, {"--hold-ms", "200"}));
   Client c(relay.port());
-  Game2 g = private_game(c);
+  PrivatePair g = private_pair(c);
   EXPECT_EQ(c.put(g.a, 1, std::string(151, 'x')).value(":sys15Por"), "* Message too long.");
   EXPECT_TRUE(c.put(g.a, 1, std::string(150, '\xC8')).has(":sys78put1"));
   Reply got = c.get(g.b, 1, 1);
@@ -130,7 +119,7 @@ TEST(RelayHostile, AStoredMessageCannotBreakAnotherPlayersFrame) {
   TempDir dir;
   RelayProcess relay(store_args(dir, {"--hold-ms", "200"}));
   Client c(relay.port());
-  Game2 g = private_game(c);
+  PrivatePair g = private_pair(c);
   EXPECT_TRUE(c.put(g.a, 1, "a|b\r\nc@\nd").has(":sys78put1"));
   EXPECT_TRUE(c.put(g.a, 2, "Ana::sys15Porquit:sysgamecodeXX:sysplayer_number9:sysregpon3").has(":sys78put2"));
   Reply got = c.get(g.b, 1, 1);
@@ -149,7 +138,7 @@ TEST(RelayHostile, MessagesPerPlayerAreLimited) {
   TempDir dir;
   RelayProcess relay(store_args(dir, {"--max-messages", "3"}));
   Client c(relay.port());
-  Game2 g = private_game(c);
+  PrivatePair g = private_pair(c);
   for (int n = 1; n <= 3; ++n) EXPECT_TRUE(c.put(g.a, n, "m").has(":sys78put" + std::to_string(n)));
   EXPECT_EQ(c.put(g.a, 4, "m").value(":sys15Por"), "* Too many messages in this game.");
   EXPECT_TRUE(c.put(g.a, 3, "m").has(":sys78put3"));
@@ -173,7 +162,7 @@ TEST(RelayHostile, IdleGamesExpire) {
   TempDir dir;
   RelayProcess relay(store_args(dir, {"--idle-expiry", "1", "--hold-ms", "200"}));
   Client c(relay.port());
-  Game2 g = private_game(c);
+  PrivatePair g = private_pair(c);
   Seat waiting = c.session("?action=create_for_friend&nump=3");
   std::this_thread::sleep_for(std::chrono::milliseconds(2600));
   EXPECT_EQ(c.request("?action=join_with_friend&game_id=" + waiting.game_id).value(":sys15Por"), "* There is no game to join with this GameID.");
@@ -201,7 +190,7 @@ TEST(RelayHostile, HealthAndMetrics) {
   EXPECT_EQ(health.rfind("HTTP/1.0 200 OK", 0), 0u);
   EXPECT_EQ(health.substr(health.size() - 3), "ok\n");
   Client c(relay.port());
-  Game2 g = private_game(c);
+  PrivatePair g = private_pair(c);
   c.put(g.a, 1, "x");
   c.put(g.a, 1, "x");
   c.put(Seat{g.a.game_id, 1, "wrong"}, 2, "x");
