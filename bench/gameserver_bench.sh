@@ -5,6 +5,12 @@
 # How to run (after `bash scripts/build.sh`), from anywhere:
 #   bash bench/gameserver_bench.sh [RUNS]        RUNS games each way, 1 unless given
 #   ROWS_OFF=0,1,2,3,4,5 bash bench/gameserver_bench.sh   a shorter table
+#   PLAYERS=2 bash bench/gameserver_bench.sh     two machines instead of three
+#   IDLE_S=60 bash bench/gameserver_bench.sh     also count the requests of an idle machine
+#
+# Idle: one machine creates a private game for two and nobody joins; it polls a relay started
+# with --hold-ms 0 (polls answered at once and empty) for IDLE_S seconds, the requests it sends
+# are counted and scaled to a minute.
 #
 # Each run starts build/relay/zokdorv-relay on a free port of 127.0.0.1 (a store of its own),
 # then three build/src/app/zokdorv offscreen (a data folder each, Sound off): one creates a
@@ -32,6 +38,8 @@ BUILD = os.environ["ZOKDORV_BUILD"]
 GAME = os.path.join(BUILD, "src/app/zokdorv")
 RELAY = os.path.join(BUILD, "relay/zokdorv-relay")
 ROWS_OFF = os.environ.get("ROWS_OFF", "")
+PLAYERS = min(3, max(2, int(os.environ.get("PLAYERS", "3"))))
+IDLE_S = max(0, min(600, int(os.environ.get("IDLE_S", "0"))))
 LIMIT_S = 900
 for program in (GAME, RELAY):
     if not os.access(program, os.X_OK):
@@ -108,17 +116,17 @@ def game_server_game(run, template):
     port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", line).group(1))
     timing = os.path.join(folder, "timing")
     os.makedirs(timing)
-    names = ["Ana", "Bo", "Cy"]
+    names = ["Ana", "Bo", "Cy"][:PLAYERS]
     traces = [os.path.join(folder, n + ".trace") for n in names]
     logs = [os.path.join(folder, n + ".log") for n in names]
-    common = ["--game-server", f"127.0.0.1:{port}", "--computer", "--quit-at-game-over", "--players", "3"]
+    common = ["--game-server", f"127.0.0.1:{port}", "--computer", "--quit-at-game-over", "--players", str(PLAYERS)]
     processes = []
     started = time.perf_counter()
     for i, n in enumerate(names):
         data = os.path.join(folder, n)
         shutil.copytree(template, data)
         if i == 0:
-            play = ["--game-server-play", "create", "--start-when", "3"] + table_options()
+            play = ["--game-server-play", "create", "--start-when", str(PLAYERS)] + table_options()
         else:
             play = ["--game-server-play", "join=" + game_id]
         with open(logs[i], "wb") as log:
@@ -158,16 +166,16 @@ def game_server_game(run, template):
                     requests += 1
     latencies = [(us - queued[(p, s)]) / 1000.0 for p, s, us in delivered if (p, s) in queued]
     from_post = [(us - posted[(p, s)]) / 1000.0 for p, s, us in delivered if (p, s) in posted]
-    return {"ok": codes == [0, 0, 0] and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall,
+    return {"ok": codes == [0] * PLAYERS and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall,
             "latencies": latencies, "from_post": from_post, "messages": len(queued), "requests": requests}
 
 def direct_game(run, template):
     folder = os.path.join(work, f"direct{run}")
     os.makedirs(folder)
     port = free_port()
-    names = ["Srv", "CliA", "CliB"]
+    names = ["Srv", "CliA", "CliB"][:PLAYERS]
     traces = [os.path.join(folder, n + ".trace") for n in names]
-    arguments = [["--server=%d" % port, "--start-when", "3"] + table_options(),
+    arguments = [["--server=%d" % port, "--players", str(PLAYERS), "--start-when", str(PLAYERS)] + table_options(),
                  ["--connect", "127.0.0.1:%d" % port], ["--connect", "127.0.0.1:%d" % port]]
     processes = []
     started = time.perf_counter()
@@ -184,7 +192,39 @@ def direct_game(run, template):
     wall = time.perf_counter() - started
     stop_all()
     agree, writes = traces_agree(traces)
-    return {"ok": codes == [0, 0, 0] and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall}
+    return {"ok": codes == [0] * PLAYERS and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall}
+
+def idle_requests(template):
+    folder = os.path.join(work, "idle")
+    os.makedirs(folder)
+    relay = subprocess.Popen([RELAY, "--port", "0", "--store", os.path.join(folder, "relay.sqlite"), "--hold-ms", "0",
+                              "--log-level", "warn"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    running.append(relay)
+    port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", relay.stdout.readline().decode()).group(1))
+    timing = os.path.join(folder, "timing")
+    os.makedirs(timing)
+    data = os.path.join(folder, "Ana")
+    shutil.copytree(template, data)
+    log = os.path.join(folder, "Ana.log")
+    with open(log, "wb") as out:
+        p = subprocess.Popen([GAME, "--name", "Ana", "--game-server", f"127.0.0.1:{port}", "--players", "2",
+                              "--game-server-play", "create"], env=environment(data, timing), stdout=out,
+                             stderr=subprocess.STDOUT)
+    running.append(p)
+    for _ in range(3000):
+        with open(log, "rb") as f:
+            if b"* GameID:" in f.read():
+                break
+        time.sleep(0.005)
+    time.sleep(3)  # the join and Play posts are done with
+    def count():
+        return sum(1 for path in glob.glob(os.path.join(timing, "timing-*.log"))
+                   for line in open(path) if line.startswith("request "))
+    before = count()
+    time.sleep(IDLE_S)
+    after = count()
+    stop_all()
+    return (after - before) * 60.0 / IDLE_S
 
 failed = False
 try:
@@ -206,6 +246,8 @@ try:
                       f"p90 {percentile(lat, 0.9):.0f} ms, max {max(lat):.0f} ms")
             print(f"run {run} Game Server: {g['messages']} messages posted, {g['requests']} requests, "
                   f"{g['requests'] / g['messages']:.2f} requests per message")
+    if IDLE_S:
+        print(f"idle machine, relay --hold-ms 0: {idle_requests(template):.0f} requests per minute")
 finally:
     stop_all()
     if not failed:

@@ -70,10 +70,12 @@ void Transport::QueueMessage(const QString& text) {
   ++queuedSeq_;
   ring_[queuedSeq_ % kRingSize] = PrepareOutgoing(Bytes(text));
   Timing("queued", MyPlayerNumber, queuedSeq_);
+  // An idle socket 0 whose timer has run out posts at once (from the event loop, since this may
+  // be called while a reply is being handled); one still spaced after a failure waits its timer.
   if (QuitPending)
     RequestTimerTick(0);
   else if (!timers_[0]->isActive())
-    timers_[0]->start();
+    timers_[0]->start(idle_[0] ? 0 : kRequestDelayMs);
 }
 
 void Transport::RequestTimerTick(int i) {
@@ -135,7 +137,14 @@ void Transport::StartRequest(int i) {
 
 void Transport::ArmSocket(int i) {
   idle_[i] = true;
-  timers_[i]->start();
+  armedDelay_[i] = kRequestDelayMs;
+  timers_[i]->start(kRequestDelayMs);
+}
+
+void Transport::RearmAtOnce(int i) {
+  idle_[i] = true;
+  armedDelay_[i] = 0;
+  timers_[i]->start(0);
 }
 
 void Transport::SendRelayRequest(const std::string& query, int i) {
@@ -282,6 +291,9 @@ void Transport::OnDataArrival(int i) {
   QByteArray taken;
   socket->GetData(taken);
   const quint64 play = play_;
+  const int postedBefore = postedSeq_;
+  const int receivedBefore = i >= 1 ? receivedSeq_[i] : 0;
+  const bool establishedBefore = SessionEstablished;
   for (const ReplySegment& segment : SplitReply(taken.toStdString())) {
     if (!segment.Ok || !segment.Tagged) {
       socket->CloseSck();
@@ -290,7 +302,18 @@ void Transport::OnDataArrival(int i) {
     }
     if (!HandleLines(i, segment.Lines, play)) return;
   }
-  if (play == play_ && client_.PlayOn()) ArmSocket(i);
+  if (play != play_ || !client_.PlayOn()) return;
+  // A reply that moved its sequence on is followed at once by the next request: the next post
+  // (or, with nothing waiting, socket 0 ready to post the next message the moment it is queued),
+  // the next poll after a delivered message. Every other reply (an empty poll, an acknowledgement
+  // for another number) is spaced by the timer, so a relay that answers at once, a failing relay
+  // or a quiet game costs no more requests than before.
+  const bool moved = i == 0 ? postedSeq_ > postedBefore || (!establishedBefore && SessionEstablished)
+                            : receivedSeq_[i] > receivedBefore;
+  if (moved && SessionEstablished)
+    RearmAtOnce(i);
+  else
+    ArmSocket(i);
 }
 
 bool Transport::HandleLines(int i, const std::vector<std::string>& lines, quint64 play) {
@@ -392,6 +415,7 @@ void Transport::Reset() {
   pollStepMax_ = 3;
   quitSeq_ = 0;
   quitPostFailed_ = false;
+  armedDelay_.fill(-1);
   CloseAll();
   SessionEstablished = false;
 }

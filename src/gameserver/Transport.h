@@ -82,6 +82,9 @@ class Transport : public QObject {
   void DriveSocketZero();
   void StartRequest(int i);
   void ArmSocket(int i);
+  // Idle, and the next request from the event loop without the request delay: after a reply
+  // that moved the sequence on.
+  void RearmAtOnce(int i);
   // Builds and sends one request for `query` on socket i.
   void SendRelayRequest(const std::string& query, int i);
   // The session request: connects socket 0 (waiting, with events running, until it is connected
@@ -103,6 +106,8 @@ class Transport : public QObject {
   void CloseAll();
   // For the tests and the benchmark: requests sent so far.
   int RequestsSent() const { return requestsSent_; }
+  // For the tests: the delay socket i was last armed with (-1: never since the last reset).
+  int ArmedDelay(int i) const { return i >= 0 && i < kSockets ? armedDelay_[i] : -1; }
 
   // The window's own event pump is not used while the timers tick; this is for tests.
   void WatchdogTick();
@@ -136,6 +141,7 @@ class Transport : public QObject {
   int pollStep_ = 3;
   int pollStepMax_ = 3;
   int requestsSent_ = 0;
+  std::array<int, kSockets> armedDelay_{-1, -1, -1, -1, -1, -1};
   // ZOKDORV_RELAY_TIMING=FOLDER: one line per queued, posted and delivered message and per request,
   // with the wall clock in microseconds, for the benchmark.
   void Timing(const char* what, int player, int sequence);

@@ -2,6 +2,7 @@
 // records every request byte for byte and answers as each test scripts it.
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -78,6 +79,8 @@ class GameServerSessionTest : public QObject {
   void establishedPlayerPostsJoinAndPlayAndWaitsForTheirAcknowledgement();
   void postMethodSendsTheQueryAsTheBody();
   void pollsDeliverEachMessageOnceAndInOrder();
+  void aRequestThatMovedOnIsFollowedAtOnceAnyOtherWaitsItsTimer();
+  void aRelayAnsweringAtOnceIsNotPolledFasterThanTheTimer();
   void longAndCroatianMessagesArePostedCutAndEncoded();
   void joinCleansTheNicknameAndTheGameId();
   void playerNumberZeroEstablishesNothing();
@@ -201,6 +204,65 @@ void GameServerSessionTest::pollsDeliverEachMessageOnceAndInOrder() {
   QVERIFY(m.gs.Panel().LobbyVisible);
   QVERIFY(!m.gs.Panel().WaitingVisible);
   QCOMPARE(m.direct.kolikospojen(), 5);
+}
+
+void GameServerSessionTest::aRequestThatMovedOnIsFollowedAtOnceAnyOtherWaitsItsTimer() {
+  FakeRelay relay;
+  // Player 2 has two messages; the poll for a third is held open, as a waiting relay does.
+  // Player 3's polls are answered at once and empty.
+  StandardRelay(relay, 1);
+  auto standard = relay.answer;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    const QString which = r.value("get_move");
+    if (which == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNARBo:one"});
+    if (which == QLatin1String("2_1_2")) return FakeRelay::Reply({":sys69get2:sysNARBo:two"});
+    if (which == QLatin1String("2_1_3")) return std::nullopt;
+    return standard(r);
+  };
+  Machine m(relay.hostAndPort(), 3);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return relay.Where("get_move").size() >= 5 && m.gs.Relay().PostedSeq() == 2; }, kWait));
+  const auto& t = m.gs.Relay();
+  QCOMPARE(t.ReceivedSeq(2), 2);
+  QVERIFY(QTest::qWaitFor([&] {
+    return std::any_of(relay.requests.begin(), relay.requests.end(),
+                       [](const Request& r) { return r.value("get_move") == QLatin1String("2_1_3"); });
+  }, kWait));
+  // A delivered message and an acknowledged post: armed without delay.
+  QCOMPARE(t.ArmedDelay(2), 0);
+  QCOMPARE(t.ArmedDelay(0), 0);
+  // An empty poll: the request timer.
+  QCOMPARE(t.ArmedDelay(3), zokdorv::gameserver::Transport::kRequestDelayMs);
+  QCOMPARE(m.chat.count(QStringLiteral("Bo:two")), 1);
+}
+
+void GameServerSessionTest::aRelayAnsweringAtOnceIsNotPolledFasterThanTheTimer() {
+  // Polls answered at once and empty, posts refused, connections then refused: never a request
+  // sooner than the timer allows, so a few seconds hold only a bounded number of requests.
+  for (const char* how : {"empty polls", "refused posts"}) {
+    FakeRelay relay;
+    const bool refuse = qstrcmp(how, "refused posts") == 0;
+    StandardRelay(relay, 1);
+    auto standard = relay.answer;
+    bool established = false;
+    relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+      if (r.is("action")) established = true;
+      if (refuse && r.is("put_move")) return QByteArray("HTTP/1.0 500 Oops\r\n\r\n|");
+      return standard(r);
+    };
+    Machine m(relay.hostAndPort(), 2);
+    m.gs.Command(Session::kCreate);
+    QVERIFY2(QTest::qWaitFor([&] { return established; }, kWait), how);
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype before = relay.requests.size();
+    QTest::qWait(3000);
+    // Socket 0 and one polling socket, each at most one request per 300 ms, plus the two that
+    // may have been under way; the watchdog restarts add none while the sockets connect.
+    const qint64 bound = 2 * (clock.elapsed() / zokdorv::gameserver::Transport::kRequestDelayMs + 2);
+    QVERIFY2(relay.requests.size() - before <= bound, how);
+    QVERIFY2(relay.requests.size() - before >= 2, how);
+  }
 }
 
 void GameServerSessionTest::longAndCroatianMessagesArePostedCutAndEncoded() {
