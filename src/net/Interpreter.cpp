@@ -17,11 +17,86 @@ bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWrit
 }  // namespace
 
 void Interpreter::InterpretMessages(int sender, std::string_view batch) {
-  // The segments are copied out first: a nested batch may run while this one waits on a send.
-  for (const std::string& segment : SplitBatch(batch)) HandleSegment(sender, ShowableText(segment));
+  // Applying a message runs events (sends wait, the window repaints), and a batch that arrives
+  // meanwhile would be applied in the middle of it: a write half done would end the next turn
+  // that such a batch began. It waits until this one is done, within a bound; past the bound it
+  // runs at once as before.
+  if (interpreting_) {
+    if (deferredBytes_ + batch.size() <= kMaxDeferredBytes) {
+      deferredBytes_ += batch.size();
+      deferred_.emplace_back(sender, std::string(batch));
+      return;
+    }
+    InterpretBatch(sender, batch);
+    return;
+  }
+  interpreting_ = true;
+  InterpretBatch(sender, batch);
+  while (!deferred_.empty()) {
+    const auto [next, text] = std::move(deferred_.front());
+    deferred_.pop_front();
+    deferredBytes_ -= text.size();
+    InterpretBatch(next, text);
+  }
+  interpreting_ = false;
 }
 
-void Interpreter::HandleSegment(int sender, const std::string& segment) {
+void Interpreter::InterpretBatch(int sender, std::string_view batch) {
+  for (const std::string& segment : SplitBatch(batch)) Receive(sender, ShowableText(segment));
+}
+
+std::deque<std::string>* Interpreter::HeldQueue(int sender) {
+  if (game_.State().Network.NetworkMode != 2 || sender < 0 || sender >= kPlayerSlots) return nullptr;
+  return &held_[static_cast<std::size_t>(sender)];
+}
+
+std::size_t Interpreter::HeldSegments() const {
+  std::size_t n = 0;
+  for (const auto& queue : held_) n += queue.size();
+  return n;
+}
+
+void Interpreter::Receive(int sender, const std::string& segment) {
+  std::deque<std::string>* queue = HeldQueue(sender);
+  if (queue && !queue->empty()) {
+    // A player's segments keep their order behind a waiting one.
+    if (queue->size() >= kMaxHeldPerPlayer && !releasing_) {
+      const std::string oldest = queue->front();
+      queue->pop_front();
+      HandleSegment(sender, oldest, false);
+    }
+    queue->push_back(segment);
+    ReleaseHeld();
+    return;
+  }
+  if (HandleSegment(sender, segment, queue != nullptr) == Outcome::Waits) {
+    queue->push_back(segment);
+    return;
+  }
+  ReleaseHeld();
+}
+
+void Interpreter::ReleaseHeld() {
+  if (releasing_ || HeldSegments() == 0) return;
+  releasing_ = true;
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (int sender = 0; sender < kPlayerSlots; ++sender) {
+      std::deque<std::string>& queue = held_[static_cast<std::size_t>(sender)];
+      // The head stays queued while it is handled: a nested batch from the same player queues
+      // behind it.
+      while (!queue.empty()) {
+        const std::string head = queue.front();
+        if (HandleSegment(sender, head, true) == Outcome::Waits) break;
+        queue.pop_front();
+        progress = true;
+      }
+    }
+  }
+  releasing_ = false;
+}
+
+Interpreter::Outcome Interpreter::HandleSegment(int sender, const std::string& segment, bool mayWait) {
   GameState& s = game_.State();
   const std::string t = TrimSpaces(segment);
   const bool gameServer = s.Network.NetworkMode == 2;
@@ -32,7 +107,7 @@ void Interpreter::HandleSegment(int sender, const std::string& segment) {
   if (fromClient && (Contains(segment, kNewGameTag) || Contains(segment, kSeatTag) ||
                      Contains(segment, kOptionsTag) || Contains(segment, kCountTag) ||
                      (Contains(segment, kJoinTag) && !hooks_.JoinAllowed(sender))))
-    return;
+    return Outcome::Done;
 
   const bool quit = t.ends_with(":quit");
   if (!IsSystemMessage(segment)) {
@@ -43,11 +118,22 @@ void Interpreter::HandleSegment(int sender, const std::string& segment) {
     if (gameServer && quit) hooks_.GameServerQuit();
   }
 
-  if (Contains(segment, kNewGameTag)) hooks_.NewGameReset();
+  if (Contains(segment, kNewGameTag)) {
+    for (auto& queue : held_) queue.clear();
+    lastWrite_.fill({});
+    hooks_.NewGameReset();
+  }
 
-  if (Contains(segment, kThrowTag) && !hooks_.PanelShowing()) {
-    const auto m = ParseThrow(segment);
-    if (!m || !ApplyThrow(sender, *m)) return;  // a forged, broken or stale throw goes no further
+  if (Contains(segment, kThrowTag)) {
+    // Before this machine's game has started, a throw waits for it on the Game Server.
+    if (hooks_.PanelShowing()) {
+      if (mayWait && ParseThrow(segment)) return Outcome::Waits;
+    } else {
+      const auto m = ParseThrow(segment);
+      const ThrowVerdict verdict = m ? ApplyThrow(sender, *m) : ThrowVerdict::Dropped;
+      if (verdict == ThrowVerdict::Early && mayWait) return Outcome::Waits;
+      if (verdict != ThrowVerdict::Applied) return Outcome::Done;  // a forged, broken or stale throw goes no further
+    }
   }
 
   if (Contains(segment, kSeatTag))
@@ -68,30 +154,42 @@ void Interpreter::HandleSegment(int sender, const std::string& segment) {
 
   hooks_.PumpEvents();
   if (!gameServer) hooks_.Relay(sender, segment, quit);
+  return Outcome::Done;
 }
 
-bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
+Interpreter::ThrowVerdict Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
   GameState& s = game_.State();
   const int player = m.Player + 1;
-  if (player > s.PlayerCount || m.ThrowNumber > s.ThrowsPerTurn) return false;
+  if (player > s.PlayerCount || m.ThrowNumber > s.ThrowsPerTurn) return ThrowVerdict::Dropped;
   // Only the player on turn throws, or the next one once the turn is written (or before the
   // first throw): a roll that arrives late (relays interleave while sends wait) would otherwise
   // take the turn back. A turn has one write.
   const bool sameTurn = s.ThrowNumber > 0 && player == s.CurrentPlayer;
   const bool nextTurn = (s.TurnWritten || s.ThrowNumber == 0) && m.Player == s.CurrentPlayer % s.PlayerCount;
-  if (!sameTurn && !nextTurn) return false;
-  if (m.Write && sameTurn && s.TurnWritten) return false;
+  LastWrite& last = lastWrite_[static_cast<std::size_t>(player)];
+  if (!m.Write) {
+    const bool trailing = last.Valid && last.ThrowNumber == m.ThrowNumber && last.Dice == m.Dice;
+    last.Valid = false;
+    if (trailing && !sameTurn) {
+      hooks_.ThrowMirrored(m);  // its announcement was made all the same
+      return ThrowVerdict::Dropped;
+    }
+  }
+  if (!sameTurn && !nextTurn) return ThrowVerdict::Early;
+  if (m.Write && sameTurn && s.TurnWritten) return ThrowVerdict::Dropped;
   // On the server a client speaks only for its own seat.
-  if (hooks_.IsServer() && s.Network.NetworkMode != 2 && hooks_.SeatOfConnection(sender) != m.Player) return false;
+  if (hooks_.IsServer() && s.Network.NetworkMode != 2 && hooks_.SeatOfConnection(sender) != m.Player)
+    return ThrowVerdict::Dropped;
   if (m.Write) {
     // Only a field the writer could have chosen: open on its sheet and not yet written.
     game_.ComputeOpenFields();
     const ScoreSheet& sheet = s.Sheet(player);
-    if (sheet.FieldWritten[m.Field] || !sheet.FieldOpen[m.Field]) return false;
+    if (sheet.FieldWritten[m.Field] || !sheet.FieldOpen[m.Field]) return ThrowVerdict::Dropped;
     // Only the value the dice give: this machine mirrored them. After a later roll of the same
     // turn the writer's announcement is known here too.
     const bool announcementKnown = sameTurn && s.ThrowNumber >= 2;
-    if (!WriteValueFits(s, player, m.Dice, m.Field, m.Value, announcementKnown)) return false;
+    if (!WriteValueFits(s, player, m.Dice, m.Field, m.Value, announcementKnown)) return ThrowVerdict::Dropped;
+    last = {true, m.ThrowNumber, m.Dice};
   }
 
   ControlState& c = s.Controls;
@@ -128,7 +226,7 @@ bool Interpreter::ApplyThrow(int sender, const ThrowMessage& m) {
     game_.PlaySound(kSoundDiceThrown);
   }
   game_.View().ControlsChanged();
-  return true;
+  return ThrowVerdict::Applied;
 }
 
 void Interpreter::ApplySeat(const SeatMessage& m) {

@@ -1,8 +1,11 @@
 // InterpretMessages: applies received message batches to the game; asks its session for the rest.
 #pragma once
 
+#include <array>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/Game.h"
 #include "net/Messages.h"
@@ -44,7 +47,8 @@ class SessionHooks {
   virtual void GameServerQuit() {}
   // Game Server play: this machine's player number on the relay (1..5), 0 otherwise.
   virtual int GameServerPlayerNumber() const { return 0; }
-  // A throw message was applied (for the trace).
+  // A throw message was applied, or a computer's roll that followed its write arrived after the
+  // next turn began (for the trace).
   virtual void ThrowMirrored(const ThrowMessage& /*message*/) {}
   virtual void PumpEvents() {}
 };
@@ -60,15 +64,47 @@ class Interpreter {
   // Names and types of the seats from the received host-list rows.
   static void ApplyPlayerRows(GameState& s);
 
+  // Batches that arrive while one is being applied wait for it, up to this many bytes.
+  static constexpr std::size_t kMaxDeferredBytes = std::size_t{1} << 20;
+  // Game Server play: segments from one player wait at most this many behind a throw that came
+  // before its turn; past it the oldest is handled as it stands (and dropped if still early).
+  static constexpr std::size_t kMaxHeldPerPlayer = 64;
+  // For the tests: segments waiting for their turn.
+  std::size_t HeldSegments() const;
+
  private:
-  void HandleSegment(int sender, const std::string& segment);
-  // Each returns false when the message was dropped (out of range, or not the sender's to send).
-  bool ApplyThrow(int sender, const ThrowMessage& m);
+  enum class Outcome { Done, Waits };
+  // Early: a throw of a player whose turn has not come here yet.
+  enum class ThrowVerdict { Applied, Dropped, Early };
+
+  void InterpretBatch(int sender, std::string_view batch);
+  // Game Server play has one queue per player on the relay, so one player's throw can arrive
+  // before the messages it answered (the previous writer's write, the server's start). Such a
+  // throw, and what its player sent after it, waits in held_ until the game reaches its turn.
+  void Receive(int sender, const std::string& segment);
+  void ReleaseHeld();
+  std::deque<std::string>* HeldQueue(int sender);
+  Outcome HandleSegment(int sender, const std::string& segment, bool mayWait);
+  ThrowVerdict ApplyThrow(int sender, const ThrowMessage& m);
   void ApplySeat(const SeatMessage& m);
   void ApplyOptions(const OptionsMessage& m);
 
+  // A computer sends the roll of its last throw after its write; that roll may arrive once the
+  // next turn is under way, and must not start a turn of its own then.
+  struct LastWrite {
+    bool Valid = false;
+    int ThrowNumber = 0;
+    std::array<int, kMaxDice> Dice{};
+  };
+
   Game& game_;
   SessionHooks& hooks_;
+  std::array<std::deque<std::string>, kPlayerSlots> held_;
+  bool releasing_ = false;
+  bool interpreting_ = false;
+  std::deque<std::pair<int, std::string>> deferred_;
+  std::size_t deferredBytes_ = 0;
+  std::array<LastWrite, kPlayerSlots + 1> lastWrite_{};
 };
 
 }  // namespace zokdorv::net

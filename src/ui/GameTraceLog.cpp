@@ -19,9 +19,11 @@ void GameTraceLog::Line(const QString& text) {
 }
 
 void GameTraceLog::Roll(int throwNumber, int player, int announcedField) {
-  if (throwNumber == 1) tracedAnnouncement_ = kNoField;
-  if (announcedField == kNoField || announcedField == tracedAnnouncement_) return;
-  tracedAnnouncement_ = announcedField;
+  if (player < 1 || player > kPlayerSlots) return;
+  int& traced = tracedAnnouncement_[static_cast<std::size_t>(player)];
+  if (throwNumber == 1) traced = kNoField;
+  if (announcedField == kNoField || announcedField == traced) return;
+  traced = announcedField;
   // Without a trace file no line is made: the test run writes thousands of games a second.
   if (!file_.isOpen()) return;
   Line(QStringLiteral("announce %1 %2 %3").arg(gameNumber_).arg(player).arg(announcedField));
@@ -42,7 +44,7 @@ void GameTraceLog::NewGame() {
   if (!tracedInGame_) return;
   ++gameNumber_;
   tracedInGame_ = false;
-  tracedAnnouncement_ = kNoField;
+  tracedAnnouncement_ = kNoneTraced;
 }
 
 }  // namespace zokdorv::ui

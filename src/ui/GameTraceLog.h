@@ -2,6 +2,8 @@
 // simulator's grammar, for local and mirrored events alike.
 #pragma once
 
+#include <array>
+
 #include <QFile>
 #include <QString>
 
@@ -14,8 +16,10 @@ class GameTraceLog {
   bool Open(const QString& path);
   bool IsOpen() const { return file_.isOpen(); }
 
-  // Every roll message, sent or received: its announcement is traced once per turn. Taking it
-  // from the message (not from the local decision) gives every machine the same order.
+  // Every roll message, sent or received: its announcement is traced once per turn of its player.
+  // Taking it from the message (not from the local decision) gives every machine the same lines;
+  // over the Game Server a computer's last roll may come after the next player's first, so there
+  // the announcements of different players may stand in another order.
   void Roll(int throwNumber, int player, int announcedField);
   void Write(int player, int throwNumber, int field, int value);
   void GameEnded(const GameState& s);
@@ -28,7 +32,9 @@ class GameTraceLog {
   QFile file_;
   int gameNumber_ = 1;
   bool tracedInGame_ = false;
-  int tracedAnnouncement_ = 255;
+  static constexpr std::array<int, kPlayerSlots + 1> kNoneTraced{kNoField, kNoField, kNoField,
+                                                                  kNoField, kNoField, kNoField};
+  std::array<int, kPlayerSlots + 1> tracedAnnouncement_ = kNoneTraced;
 };
 
 }  // namespace zokdorv::ui

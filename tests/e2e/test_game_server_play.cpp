@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kStartMs = 15000;       // a relay or a game that starts and connects
-constexpr int kFullGameMs = 420000;   // three computers over the full table, at the relay's cadence
+constexpr int kFullGameMs = 120000;   // three computers over the full table
 constexpr int kShortGameMs = 120000;  // a table of a few rows
 constexpr int kExitGraceMs = 10000;
 
@@ -53,6 +53,22 @@ QStringList FirstPlayerPosts(const QString& log) {
     if (m.hasMatch()) posts << m.captured(1) + QLatin1Char(' ') + m.captured(2);
   }
   return posts;
+}
+
+// A trace's writes and totals, in their order: the same on every machine of one game.
+QStringList GameLines(QStringList lines) {
+  lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("announce ")); });
+  return lines;
+}
+
+// A trace's announcements, sorted. Every player has a queue of its own on the relay, and a
+// computer's last roll (which carries its announcement) follows its write: another machine may
+// get it after the next player's roll, so the announcement line stands elsewhere there, but it is
+// traced once all the same.
+QStringList Announcements(const QStringList& lines) {
+  QStringList found = lines.filter(QRegularExpression(QStringLiteral("^announce ")));
+  found.sort();
+  return found;
 }
 
 }  // namespace
@@ -213,8 +229,11 @@ void GameServerPlayTest::privateGameOfThreePlaysAFullTableInStep() {
 
   CHECK_EMPTY(ExitProblems({ana, bo, cy}, kFullGameMs));
   const QStringList trace = CompleteLines(ana->trace);
-  QCOMPARE(CompleteLines(bo->trace), trace);
-  QCOMPARE(CompleteLines(cy->trace), trace);
+  for (const Process* other : {bo, cy}) {
+    const QStringList mirrored = CompleteLines(other->trace);
+    QCOMPARE(GameLines(mirrored), GameLines(trace));
+    QCOMPARE(Announcements(mirrored), Announcements(trace));
+  }
   QCOMPARE(CountStarting(trace, QStringLiteral("write ")), 3 * zokdorv::kFields);
   CHECK_EMPTY(CheckFinishedGame(trace, 3, TableFields(0, zokdorv::kRows - 1)));
   QVERIFY(ana->Output().contains(QStringLiteral("* You are the server player.")));
@@ -231,7 +250,8 @@ void GameServerPlayTest::twoStrangersMatchedAutomaticallyPlayToTheEnd() {
   QVERIFY(first && second);
   CHECK_EMPTY(ExitProblems({first, second}, kShortGameMs));
   const QStringList trace = CompleteLines(first->trace);
-  QCOMPARE(CompleteLines(second->trace), trace);
+  QCOMPARE(GameLines(CompleteLines(second->trace)), GameLines(trace));
+  QCOMPARE(Announcements(CompleteLines(second->trace)), Announcements(trace));
   CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(11, 12)));
   // Strangers are named by their player numbers.
   const QString both = first->Output() + second->Output();
@@ -276,20 +296,8 @@ void GameServerPlayTest::theGameFinishesThroughARelayRestart() {
   CHECK_EMPTY(ExitProblems({ana, bo}, kShortGameMs));
   const QStringList trace = CompleteLines(ana->trace);
   const QStringList mirrored = CompleteLines(bo->trace);
-  // The same game: the same writes and totals in the same order. A roll that a computer sends
-  // after its write may reach the other machine only after that machine's next write when the
-  // outage held it back, so an announcement line may stand later there; each is still traced once.
-  auto announcements = [](const QStringList& lines) {
-    QStringList found = lines.filter(QRegularExpression(QStringLiteral("^announce ")));
-    found.sort();
-    return found;
-  };
-  auto game = [](QStringList lines) {
-    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("announce ")); });
-    return lines;
-  };
-  QCOMPARE(game(mirrored), game(trace));
-  QCOMPARE(announcements(mirrored), announcements(trace));
+  QCOMPARE(GameLines(mirrored), GameLines(trace));
+  QCOMPARE(Announcements(mirrored), Announcements(trace));
   CHECK_EMPTY(CheckFinishedGame(trace, 2, TableFields(9, 12)));
 }
 

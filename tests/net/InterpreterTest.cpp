@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -117,7 +118,13 @@ class RecordingHooks : public SessionHooks {
 class PaintingView : public testing::RecordingView {
  public:
   std::vector<std::pair<int, std::uint32_t>> Painted;
+  // Runs once in the middle of the next write, where the window runs events.
+  std::function<void()> DuringWrite;
   void FieldPainted(int field, std::uint32_t rgb) override { Painted.emplace_back(field, rgb); }
+  void FieldStored(int player, int throwNumber, int field, int value) override {
+    RecordingView::FieldStored(player, throwNumber, field, value);
+    if (auto during = std::exchange(DuringWrite, nullptr)) during();
+  }
   void Forget() {
     Painted.clear();
     Sounds.clear();
@@ -354,9 +361,11 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 class HostileMessageTest : public InterpreterTest, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileMessageTest, IsDroppedWithoutChangeOrRelay) {
-  // Three players, five dice and three throws; each wrote Free Ones, and the first is on throw 2.
+  // Three players, five dice and three throws; each wrote Free Ones (a computer's write comes
+  // before the roll of its throw), and the first is on throw 2.
   JoinGame(3, 1);
-  Feed(Write(1, 0, kFreeOnes, 1) + Write(1, 1, kFreeOnes, 1) + Write(1, 2, kFreeOnes, 1) + Roll(1, 0) + Roll(2, 0));
+  Feed(Write(1, 0, kFreeOnes, 1) + Roll(1, 0) + Write(1, 1, kFreeOnes, 1) + Roll(1, 1) + Write(1, 2, kFreeOnes, 1) +
+       Roll(1, 2) + Roll(1, 0) + Roll(2, 0));
   ASSERT_EQ(s.CurrentPlayer, 1);
   ASSERT_EQ(s.ThrowNumber, 2);
   ASSERT_EQ(s.FieldsWritten, 3);
@@ -803,6 +812,137 @@ TEST_F(InterpreterTest, GameServerSeatsGiveEachPlayerTheSeatOfItsOwnNumber) {
   EXPECT_EQ(s.Players[0].Name, "Bo");
   EXPECT_EQ(s.Players[1].Name, "Ana");
   EXPECT_EQ(s.Players[2].Name, "Cy");
+}
+
+// --- Order of arrival ------------------------------------------------------------------------
+
+// Player 3 of three on the Game Server, where every player's messages come in a queue of its own:
+// sender k is the player numbered k + 1, who plays seat k here.
+class ArrivalOrderTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    s.Network.NetworkPlay = false;
+    s.Network.NetworkMode = 2;
+    hooks.PlayerNumber = 3;
+    JoinGame(3, 2, kTwoFields);
+  }
+};
+
+TEST_F(ArrivalOrderTest, AThrowThatOvertookTheWriteItAnswersWaitsForItWithWhatItsPlayerSentAfter) {
+  Feed(Roll(1, 0), 0);
+  // Bo saw Ana's write and rolled; his queue was read before hers.
+  Feed(Roll(1, 1), 1);
+  Feed(Roll(2, 1) + "Bo:hi|", 1);
+  EXPECT_EQ(s.CurrentPlayer, 1);
+  EXPECT_EQ(interpreter.HeldSegments(), 3u);
+  EXPECT_TRUE(hooks.Got.Chat.empty()) << "his chat keeps its place behind his throws";
+
+  Feed(Write(1, 0, kFreeOnes, 1), 0);
+
+  EXPECT_TRUE(s.Sheet(1).FieldWritten[kFreeOnes]);
+  EXPECT_EQ(s.CurrentPlayer, 2);
+  EXPECT_EQ(s.ThrowNumber, 2);
+  EXPECT_FALSE(s.TurnWritten);
+  EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Bo:hi"});
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+
+  // And his write then lands on his turn.
+  Feed(Write(2, 1, kFreeOnes, 1), 1);
+  EXPECT_TRUE(s.Sheet(2).FieldWritten[kFreeOnes]);
+}
+
+TEST_F(ArrivalOrderTest, ThrowsBeforeTheGameStartedHereWaitForIt) {
+  hooks.Panel = true;
+  Feed(Roll(1, 0), 0);
+  EXPECT_EQ(s.ThrowNumber, 0);
+  EXPECT_EQ(interpreter.HeldSegments(), 1u);
+
+  hooks.Panel = false;
+  Feed("Ana:* Play.|", 0);
+  EXPECT_EQ(s.CurrentPlayer, 1);
+  EXPECT_EQ(s.ThrowNumber, 1);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+}
+
+TEST_F(ArrivalOrderTest, APlayerSendingThrowsOutOfTurnHoldsBackOnlyABoundedQueueOfHisOwn) {
+  for (std::size_t i = 0; i < 3 * Interpreter::kMaxHeldPerPlayer; ++i) Feed(Roll(1, 1), 1);
+  EXPECT_EQ(interpreter.HeldSegments(), Interpreter::kMaxHeldPerPlayer);
+  EXPECT_EQ(s.ThrowNumber, 0);
+
+  // Ana's play goes on meanwhile.
+  Feed(Roll(1, 0) + Write(1, 0, kFreeOnes, 1), 0);
+  EXPECT_TRUE(s.Sheet(1).FieldWritten[kFreeOnes]);
+  EXPECT_EQ(s.CurrentPlayer, 2) << "his oldest waiting roll is his turn now";
+}
+
+TEST_F(ArrivalOrderTest, ANewGameClearsWhatWaited) {
+  Feed(Roll(1, 1), 1);
+  ASSERT_EQ(interpreter.HeldSegments(), 1u);
+  Feed(std::string(kNewGameTag) + "|", 0);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+}
+
+// A computer sends the roll of its last throw after its write. Arriving once the next player
+// has thrown (or even written), it must not take the turn back.
+struct LateRollCase {
+  const char* name;
+  int networkMode;
+  bool nextPlayerWrote;
+};
+
+void PrintTo(const LateRollCase& c, std::ostream* out) { *out << c.name; }
+
+class LateRollTest : public InterpreterTest, public ::testing::WithParamInterface<LateRollCase> {};
+
+TEST_P(LateRollTest, AComputersRollAfterItsWriteStartsNoTurnOnceTheNextTurnBegan) {
+  const LateRollCase& c = GetParam();
+  s.Network.NetworkMode = c.networkMode;
+  if (c.networkMode == 2) {
+    s.Network.NetworkPlay = false;
+    hooks.PlayerNumber = 2;
+  }
+  JoinGame(2, 1, kTwoFields);
+  Feed(Write(1, 0, kFreeOnes, 1), 0);
+  // Our own turn: thrown, and perhaps written, before Ana's last roll came.
+  s.CurrentPlayer = 2;
+  s.ThrowNumber = 1;
+  s.TurnWritten = c.nextPlayerWrote;
+  hooks.Got = {};
+
+  Feed(Roll(1, 0), 0);
+
+  EXPECT_EQ(s.CurrentPlayer, 2);
+  EXPECT_EQ(s.TurnWritten, c.nextPlayerWrote);
+  EXPECT_EQ(hooks.Got.Mirrored, 1) << "its announcement stands all the same";
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+
+  if (!c.nextPlayerWrote) return;
+  // Her next turn's first roll is hers again, even with the same dice.
+  Feed(Roll(1, 0), 0);
+  EXPECT_EQ(s.CurrentPlayer, 1);
+  EXPECT_FALSE(s.TurnWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LateRollTest,
+                         ::testing::Values(LateRollCase{"DirectNextThrew", 1, false},
+                                           LateRollCase{"DirectNextWrote", 1, true},
+                                           LateRollCase{"GameServerNextThrew", 2, false},
+                                           LateRollCase{"GameServerNextWrote", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Applying a write runs events; a batch that arrives then (the next player's first roll) is
+// applied once the write is done, not in the middle of it.
+TEST_F(ArrivalOrderTest, ABatchArrivingDuringAWriteIsAppliedAfterIt) {
+  Feed(Roll(1, 0), 0);
+  view.DuringWrite = [&] { interpreter.InterpretMessages(1, Roll(1, 1)); };
+
+  Feed(Write(1, 0, kFreeOnes, 1), 0);
+
+  EXPECT_EQ(s.CurrentPlayer, 2);
+  EXPECT_EQ(s.ThrowNumber, 1);
+  EXPECT_FALSE(s.TurnWritten) << "Bo's turn is not taken for written";
+  Feed(Write(1, 1, kFreeOnes, 1), 1);
+  EXPECT_TRUE(s.Sheet(2).FieldWritten[kFreeOnes]);
 }
 
 }  // namespace
