@@ -14,9 +14,11 @@
 #    turn, three rounds, and the median of each is compared. Goal: at least 70 % of nginx.
 # 2. 1000 games of three players at once through one relay (SQLite), every message delivered
 #    through a long poll: p50 and p99 delivery time (goal p99 under 50 ms) and the relay's
-#    peak resident memory (VmHWM; goal under 100 MB). Two paces: the next player posts 500 ms
-#    after the previous message reached both others (about the fastest a game goes, since
-#    each receiver re-polls 300 ms after a reply), and 2000 ms (people playing).
+#    peak resident memory (VmHWM; goal under 100 MB). Three paces: the next player posts 100 ms
+#    after the previous message reached both others (a quick table: the game posts its next
+#    message as soon as the last is acknowledged and polls again as soon as a message came),
+#    500 ms, and 2000 ms (people playing). Every player polls again at once after each reply,
+#    empty or not, which is more than the game asks (it waits 300 ms after an empty one).
 # 3. The same with two relays sharing one redis-server (started here on a free port, no
 #    persistence; the relays with their default threads for Redis); each game's three
 #    players are spread over both relays.
@@ -38,7 +40,7 @@ CONCURRENCY = 32
 ROUNDS = 3
 GAMES = 1000
 GAME_SECONDS = 20
-PACES = (500, 2000)  # ms from a message's arrival at both others to the next player's message
+PACES = (100, 500, 2000)  # ms from a message's arrival at both others to the next player's message
 for program in (RELAY, LOAD, NGINX, REDIS):
     if not os.access(program, os.X_OK):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh) and run scripts/setup.sh")
