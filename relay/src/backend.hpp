@@ -100,7 +100,7 @@ std::string join_message_name(const std::string& message);
 // message, or else the colour name the game gives his player number.
 std::string quit_message_for(int player, const std::string& nickname);
 
-// An empty store_path keeps the games in memory alone (for tests).
+// An empty store_path keeps the games in memory alone, with no file.
 std::unique_ptr<Backend> make_sqlite_backend(const Limits& limits, const std::string& store_path);
 std::unique_ptr<Backend> make_redis_backend(const Limits& limits, const std::string& url,
                                             std::string& error);

@@ -1,6 +1,6 @@
 // The SQLite backend: the games in memory, written through to an SQLite file before any
 // acknowledgement and read back from it at start-up, so that a relay killed in the middle of a
-// game loses no acknowledged message. Without a file (tests) the games live in memory alone.
+// game loses no acknowledged message. With an empty path the games live in memory alone.
 //
 // A change is made in memory at once (so that the next request sees it) and queued for the
 // store's thread (store_writer); its reply waits for the commit. Polls hand out only committed
