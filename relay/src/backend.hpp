@@ -1,6 +1,6 @@
 // The relay's games: matching, private games, per-player codes and the message queues. The
-// Backend interface is what the HTTP server calls; MemoryBackend keeps the games in memory
-// with an optional SQLite store underneath, RedisBackend keeps them in a shared Redis.
+// Backend interface is what the HTTP server calls; SqliteBackend keeps the games in memory,
+// written through to an SQLite file, RedisBackend keeps them in a shared Redis.
 #pragma once
 
 #include <cstddef>
@@ -100,7 +100,8 @@ std::string join_message_name(const std::string& message);
 // message, or else the colour name the game gives his player number.
 std::string quit_message_for(int player, const std::string& nickname);
 
-std::unique_ptr<Backend> make_memory_backend(const Limits& limits, const std::string& store_path);
+// An empty store_path keeps the games in memory alone, with no file.
+std::unique_ptr<Backend> make_sqlite_backend(const Limits& limits, const std::string& store_path);
 std::unique_ptr<Backend> make_redis_backend(const Limits& limits, const std::string& url,
                                             std::string& error);
 

@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else {
-      backend = relay::make_memory_backend(limits, store);
+      backend = relay::make_sqlite_backend(limits, store);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zokdorv-relay: %s\n", e.what());

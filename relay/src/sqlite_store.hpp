@@ -1,5 +1,5 @@
 // The relay's SQLite file: the games, their seats and the messages not yet received by every
-// other player. Written by one thread (the memory backend's writer); read whole at start-up,
+// other player. Written by one thread (the SQLite backend's StoreWriter); read whole at start-up,
 // where whatever cannot be read is refused and reported instead of stopping the relay.
 #pragma once
 

@@ -28,7 +28,7 @@ TEST(RelayBackend, GamesPerInstanceAndMessagesPerPlayerAreLimited) {
   Limits limits;
   limits.max_games = 2;
   limits.max_messages = 3;
-  auto b = make_memory_backend(limits, "");
+  auto b = make_sqlite_backend(limits, "");
   auto g1 = b->create_for_friend(2);
   ASSERT_TRUE(g1.ok);
   ASSERT_TRUE(b->create_for_friend(2).ok);
@@ -43,7 +43,7 @@ TEST(RelayBackend, GamesPerInstanceAndMessagesPerPlayerAreLimited) {
 TEST(RelayBackend, IdleGamesExpire) {
   Limits limits;
   limits.idle_expiry_seconds = 1;
-  auto b = make_memory_backend(limits, "");
+  auto b = make_sqlite_backend(limits, "");
   auto g = b->create_for_friend(2);
   EXPECT_EQ(b->expire(), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -53,7 +53,7 @@ TEST(RelayBackend, IdleGamesExpire) {
 }
 
 TEST(RelayBackend, AMessageLeavesMemoryOnceEveryOtherPlayerHasPolledPastIt) {
-  auto b = make_memory_backend(Limits{}, "");
+  auto b = make_sqlite_backend(Limits{}, "");
   auto p1 = b->create_for_friend(3);
   auto p2 = b->join_with_friend(p1.game_id);
   const std::string id = p1.game_id;
@@ -86,7 +86,7 @@ TEST(RelayBackend, TheMemoryBudgetRefusesGamesAndPostsButLetsAPlayerQuit) {
   Limits limits;
   limits.max_memory = 64 * 1024;
   limits.max_messages = 32767;
-  auto b = make_memory_backend(limits, "");
+  auto b = make_sqlite_backend(limits, "");
   auto p1 = b->create_for_friend(2);
   auto p2 = b->join_with_friend(p1.game_id);
   const std::string id = p1.game_id, message(150, 'm');

@@ -43,7 +43,7 @@ class Departures : public testing::TestWithParam<Store> {
   std::unique_ptr<RedisServer> redis;
 
   std::unique_ptr<Backend> make(const Limits& limits) {
-    if (GetParam() == Store::Sqlite) return relay::make_memory_backend(limits, dir.file("relay.sqlite"));
+    if (GetParam() == Store::Sqlite) return relay::make_sqlite_backend(limits, dir.file("relay.sqlite"));
     redis = std::make_unique<RedisServer>(dir.path.string());
     std::string error;
     auto b = relay::make_redis_backend(limits, redis->url(), error);
@@ -150,7 +150,7 @@ TEST(DeparturesSqlite, AQuitAndTheNicknamesSurviveARestart) {
   limits.player_timeout_seconds = 1;
   SessionResult ana, bo, dan, cy;
   {
-    auto b = relay::make_memory_backend(limits, dir.file("relay.sqlite"));
+    auto b = relay::make_sqlite_backend(limits, dir.file("relay.sqlite"));
     ana = b->create_for_friend(2);
     bo = b->join_with_friend(ana.game_id);
     EXPECT_EQ(b->put(bo.game_id, bo.code, 2, 1, "Bo:quit").kind, PutResult::Stored);
@@ -166,7 +166,7 @@ TEST(DeparturesSqlite, AQuitAndTheNicknamesSurviveARestart) {
     EXPECT_EQ(b->counts().messages_held, 0);
     committed(*b);
   }
-  auto b = relay::make_memory_backend(limits, dir.file("relay.sqlite"));
+  auto b = relay::make_sqlite_backend(limits, dir.file("relay.sqlite"));
   EXPECT_EQ(b->counts().messages_held, 0);
   EXPECT_EQ(b->put(bo.game_id, bo.code, 2, 2, "Bo:hello").kind, PutResult::Left);
   EXPECT_EQ(b->put(bo.game_id, bo.code, 2, 2, "Bo:quit").kind, PutResult::Repeated);

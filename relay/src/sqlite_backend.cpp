@@ -1,28 +1,28 @@
-// Games in memory, written through to an SQLite file before any acknowledgement, and read
-// back from it at start-up: a relay killed in the middle of a game loses no acknowledged message.
+// The SQLite backend: the games in memory, written through to an SQLite file before any
+// acknowledgement and read back from it at start-up, so that a relay killed in the middle of a
+// game loses no acknowledged message. With an empty path the games live in memory alone.
 //
 // A change is made in memory at once (so that the next request sees it) and queued for the
-// store's thread; its reply waits for the commit. Polls hand out only committed messages. When
-// a commit fails, every change not yet committed is taken back out of memory, so memory holds
-// exactly what the store holds and the game's repeat of a refused request really stores it.
+// store's thread (store_writer); its reply waits for the commit. Polls hand out only committed
+// messages. When a commit fails, every change not yet committed is taken back out of memory, so
+// memory holds exactly what the store holds and the game's repeat of a refused request really
+// stores it.
+//
 // A message leaves memory and the store once every other player of its game has polled past it;
 // what the relay must know of a player beyond his messages (his name, whether he left) is
 // kept beside his seat.
 #include "backend.hpp"
 #include "log.hpp"
-#include "log_limit.hpp"
 #include "sqlite_store.hpp"
+#include "store_writer.hpp"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace relay {
@@ -63,59 +63,26 @@ struct Game {
   Clock::time_point last_active;
 };
 
-using Wakes = std::vector<std::pair<std::string, int>>;
-
-// One change on its way to the store, or a reply waiting for the changes before it.
-struct Op {
-  std::function<void(SqliteStore&)> write;
-  std::function<void()> undo;              // with the games locked: takes the change back
-  std::function<void(Wakes&)> committed;   // with the games locked: the change is in the store
-  std::function<void(bool)> done;          // a reply waiting for everything before it
-  Ticket ticket = 0;
-};
-
-class MemoryBackend final : public Backend {
+class SqliteBackend final : public Backend {
  public:
-  MemoryBackend(const Limits& limits, const std::string& path) : limits_(limits) {
+  SqliteBackend(const Limits& limits, const std::string& path) : limits_(limits) {
     if (path.empty()) return;
     std::vector<StoredGame> stored;
     LoadReport report;
-    store_ = std::make_unique<SqliteStore>(path, stored, report);
+    auto store = std::make_unique<SqliteStore>(path, stored, report);
     if (report.damaged()) log_line(LogLevel::Error, report.text(path));
     adopt(stored);
-    writer_ = std::thread([this] { write_loop(); });
-  }
-
-  ~MemoryBackend() override {
-    {
-      std::lock_guard lock(queue_mutex_);
-      stopping_ = true;
-    }
-    queue_wake_.notify_all();
-    if (writer_.joinable()) writer_.join();
+    writer_ = std::make_unique<StoreWriter>(std::move(store), mutex_, [this](const std::string& id, int player) {
+      if (on_message) on_message(id, player);
+    });
   }
 
   void after_durable(Ticket ticket, std::function<void(bool)> done) override {
-    if (!store_) {
-      done(true);
-      return;
-    }
-    // A failed commit since the answer was made has taken it back.
-    if (ticket != epoch_.load()) {
-      done(false);
-      return;
-    }
-    Op marker;
-    marker.done = std::move(done);
-    marker.ticket = ticket;
-    {
-      std::lock_guard lock(queue_mutex_);
-      queue_.push_back(std::move(marker));
-    }
-    queue_wake_.notify_one();
+    if (!writer_) done(true);
+    else writer_->after_durable(ticket, std::move(done));
   }
 
-  bool healthy() override { return store_ok_.load(); }
+  bool healthy() override { return !writer_ || writer_->healthy(); }
 
   SessionResult join_stranger(int players, const std::string& previous) override {
     std::lock_guard lock(mutex_);
@@ -170,7 +137,7 @@ class MemoryBackend final : public Backend {
 
   PutResult put(const std::string& id, const std::string& code, int player, int seq,
                 const std::string& message) override {
-    PutResult r{PutResult::Stored, epoch_.load()};
+    PutResult r{PutResult::Stored, ticket()};
     {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
@@ -196,7 +163,7 @@ class MemoryBackend final : public Backend {
         if (!quit && used_ + message_bytes(message) > limits_.max_memory) return {PutResult::Full};
         append(game, player, message, quit ? Seat::Quit : Seat::Present);
       }
-      if (store_) return r;  // the others are woken once it is committed
+      if (writer_) return r;  // the others are woken once it is committed
     }
     if (on_message) on_message(id, player);
     return r;
@@ -218,7 +185,7 @@ class MemoryBackend final : public Backend {
         }
       }
     }
-    if (on_message && !store_)
+    if (on_message && !writer_)
       for (auto& [id, player] : dropped) on_message(id, player);
     return int(dropped.size());
   }
@@ -251,7 +218,7 @@ class MemoryBackend final : public Backend {
     int removed = 0;
     for (auto it = games_.begin(); it != games_.end();) {
       if (now - it->second.last_active > std::chrono::seconds(limits_.idle_expiry_seconds)) {
-        if (store_) enqueue(Op{[id = it->first](SqliteStore& st) { st.remove(id); }, {}, {}, {}, 0});
+        if (writer_) enqueue(StoreOp{[id = it->first](SqliteStore& st) { st.remove(id); }, {}, {}, {}, 0});
         forget(it->second);
         it = games_.erase(it);
         ++removed;
@@ -293,8 +260,8 @@ class MemoryBackend final : public Backend {
     g.last_active = now;
     g.seats.reserve(std::size_t(players));
     used_ += kGameBytes;
-    if (store_)
-      enqueue(Op{[id, players, is_public](SqliteStore& st) { st.add_game(id, players, is_public); },
+    if (writer_)
+      enqueue(StoreOp{[id, players, is_public](SqliteStore& st) { st.add_game(id, players, is_public); },
                  [this, id, players] {
                    auto g = games_.find(id);
                    if (g == games_.end()) return;
@@ -312,8 +279,8 @@ class MemoryBackend final : public Backend {
     seat.code = random_game_code();
     seat.last_seen = now;
     int player = int(game.seats.size()) + 1;
-    if (store_)
-      enqueue(Op{[id = game.id, player, code = seat.code](SqliteStore& st) { st.add_seat(id, player, code); },
+    if (writer_)
+      enqueue(StoreOp{[id = game.id, player, code = seat.code](SqliteStore& st) { st.add_seat(id, player, code); },
                  [this, id = game.id, player] {
                    auto g = games_.find(id);
                    if (g == games_.end() || int(g->second.seats.size()) != player) return;
@@ -331,7 +298,7 @@ class MemoryBackend final : public Backend {
     r.player = player;
     r.players = game.players;
     r.code = seat.code;
-    r.ticket = epoch_.load();
+    r.ticket = ticket();
     return r;
   }
 
@@ -350,12 +317,12 @@ class MemoryBackend final : public Backend {
     const int seq = seat.last();
     const bool finish = left != Seat::Present && !game.finished;
     if (finish) game.finished = true;
-    if (!store_) {
+    if (!writer_) {
       seat.durable = seq;
       return;
     }
     const bool player_changed = seat.name != name_before || left != left_before;
-    Op op;
+    StoreOp op;
     op.write = [id = game.id, player, seq, message, finish, player_changed, name = seat.name, left](SqliteStore& st) {
       st.add_message(id, player, seq, message);
       if (player_changed) st.set_player(id, player, name, int(left));
@@ -403,7 +370,7 @@ class MemoryBackend final : public Backend {
     held_ -= end - poster.messages.begin();
     poster.messages.erase(poster.messages.begin(), end);
     poster.first = everybody + 1;
-    if (store_) enqueue(Op{[id = game.id, from, everybody](SqliteStore& st) { st.deliver(id, from, everybody); }, {}, {}, {}, 0});
+    if (writer_) enqueue(StoreOp{[id = game.id, from, everybody](SqliteStore& st) { st.deliver(id, from, everybody); }, {}, {}, {}, 0});
   }
 
   // Memory given back by a seat or game that goes.
@@ -467,111 +434,11 @@ class MemoryBackend final : public Backend {
     for (auto& [id, g] : games_) reopen(g);
   }
 
-  // Called with mutex_ held (or before the writer runs), so the queue keeps the games' order.
-  void enqueue(Op op) {
-    {
-      std::lock_guard lock(queue_mutex_);
-      queue_.push_back(std::move(op));
-    }
-    queue_wake_.notify_one();
-  }
+  // Called with mutex_ held, so that the queue keeps the games' order.
+  void enqueue(StoreOp op) { writer_->enqueue(std::move(op)); }
 
-  // The store's thread: everything queued meanwhile goes into one transaction (group commit),
-  // then the replies waiting for it are released. While the store cannot write, a small write
-  // every second tells when it can again.
-  void write_loop() {
-    std::vector<Op> batch;
-    std::uint64_t failures = 0;
-    while (true) {
-      {
-        std::unique_lock lock(queue_mutex_);
-        auto ready = [&] { return stopping_ || !queue_.empty(); };
-        if (store_ok_.load()) queue_wake_.wait(lock, ready);
-        else queue_wake_.wait_for(lock, std::chrono::seconds(1), ready);
-        if (queue_.empty() && stopping_) return;
-        batch.swap(queue_);
-      }
-      // Replies only: what they wait for is committed (or was taken back: their ticket says).
-      if (std::none_of(batch.begin(), batch.end(), [](const Op& op) { return bool(op.write); }) && !batch.empty()) {
-        succeed(batch);
-        batch.clear();
-        continue;
-      }
-      auto t0 = Clock::now();
-      std::string error;
-      bool ok = commit(batch, error);
-      // A full disk may fail and pass commits in turn: at most a line a second of each kind.
-      if (!ok) {
-        ++failures;
-        log_limited(LogLevel::Error, "store", "store: cannot write (" + error + "); requests that change something get 503 until it can");
-        fail(batch);
-      } else {
-        if (failures > 0) {
-          log_limited_flush(LogLevel::Error, "store");
-          log_limited(LogLevel::Warn, "store-again", "store: writing again after " + std::to_string(failures) + " failed commit(s)");
-        }
-        failures = 0;
-        succeed(batch);
-      }
-      store_ok_.store(ok);
-      if (log_enabled(LogLevel::Debug)) {
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
-        log_line(LogLevel::Debug, "store: " + std::to_string(batch.size()) + " change(s) in " + std::to_string(us) + " us");
-      }
-      batch.clear();
-      if (ok) store_->maintain();
-    }
-  }
-
-  bool commit(std::vector<Op>& batch, std::string& error) {
-    try {
-      store_->begin();
-      if (batch.empty()) store_->probe();
-      for (auto& op : batch)
-        if (op.write) op.write(*store_);
-      store_->commit();
-      return true;
-    } catch (const std::exception& e) {
-      error = e.what();
-      store_->rollback();
-      return false;
-    }
-  }
-
-  void succeed(std::vector<Op>& batch) {
-    Wakes wakes;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& op : batch)
-        if (op.committed) op.committed(wakes);
-    }
-    if (on_message)
-      for (auto& [id, player] : wakes) on_message(id, player);
-    Ticket now = epoch_.load();
-    for (auto& op : batch)
-      if (op.done) op.done(op.ticket == now);
-  }
-
-  // The batch did not reach the store: it and everything queued behind it (which may build on
-  // it) leave memory, newest first, and every reply waiting gets 503.
-  void fail(std::vector<Op>& batch) {
-    std::vector<Op> rest;
-    {
-      std::lock_guard lock(mutex_);
-      {
-        std::lock_guard queue_lock(queue_mutex_);
-        rest.swap(queue_);
-      }
-      ++epoch_;
-      for (auto it = rest.rbegin(); it != rest.rend(); ++it)
-        if (it->undo) it->undo();
-      for (auto it = batch.rbegin(); it != batch.rend(); ++it)
-        if (it->undo) it->undo();
-    }
-    for (auto* ops : {&batch, &rest})
-      for (auto& op : *ops)
-        if (op.done) op.done(false);
-  }
+  // The ticket of an answer made now.
+  Ticket ticket() const { return writer_ ? writer_->ticket() : 0; }
 
   Limits limits_;
   std::mutex mutex_;  // the games in memory
@@ -579,20 +446,15 @@ class MemoryBackend final : public Backend {
   std::map<int, std::deque<std::string>> open_;
   std::size_t used_ = 0;     // bytes counted against limits_.max_memory
   std::int64_t held_ = 0;    // messages held
-  std::atomic<Ticket> epoch_{0};  // failed commits so far
-  std::unique_ptr<SqliteStore> store_;
-  std::mutex queue_mutex_;
-  std::condition_variable queue_wake_;
-  std::vector<Op> queue_;
-  bool stopping_ = false;
-  std::atomic<bool> store_ok_{true};
-  std::thread writer_;
+  // Without a file, none. Last, so that it goes first: its thread finishes the queue while the
+  // games are still here.
+  std::unique_ptr<StoreWriter> writer_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_memory_backend(const Limits& limits, const std::string& store_path) {
-  return std::make_unique<MemoryBackend>(limits, store_path);
+std::unique_ptr<Backend> make_sqlite_backend(const Limits& limits, const std::string& store_path) {
+  return std::make_unique<SqliteBackend>(limits, store_path);
 }
 
 }  // namespace relay
