@@ -24,4 +24,4 @@ void ScreenshotTourTest::writesEveryPicture() {
 }
 
 QTEST_MAIN(ScreenshotTourTest)
-#include "test_screenshot_tour.moc"
+#include "ScreenshotTourTest.moc"
