@@ -27,6 +27,8 @@ fi
 check_page zokdorv-sim 6 "$prefix/$games/zokdorv-sim"
 [[ -x "$prefix/bin/zokdorv-relay" ]] || fail "no bin/zokdorv-relay"
 check_page zokdorv-relay 1 "$prefix/bin/zokdorv-relay"
+# The developers' tools stay out of every install.
+[[ -z "$(find "$prefix" -name 'zokdorv-screenshots*')" ]] || fail "zokdorv-screenshots is installed"
 # Only the packages carry Debian's files.
 [[ ! -e "$prefix/share/doc/zokdorv/copyright" ]] || fail "a plain install carries the Debian copyright file"
 echo "check_install: programs, manual pages and manual in place"

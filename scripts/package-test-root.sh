@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the game and relay packages in a clean, minimal Debian 12 root that debootstrap makes
 # from this machine's own apt source, where a runtime dependency the packages forget would show;
-# starts the window offscreen, runs the simulator, and the relay as its system user answering on
+# starts the window offscreen and plays the screenshot tour there, runs the simulator, and the relay as its system user answering on
 # loopback; then removes and purges both and checks that nothing of theirs is left. Says so and
 # skips where no such root can be made. Caches nothing: every run starts from an empty folder.
 # Usage (as root; scripts/package-test.sh runs it): scripts/package-test-root.sh GAME.deb RELAY.deb
+# (the tour is the build's: ZOKDORV_SCREENSHOTS names another zokdorv-screenshots)
 set -euo pipefail
 game_deb=$(realpath "$1")
 relay_deb=$(realpath "$2")
 cd "$(dirname "$0")/.."
+tour=$(realpath "${ZOKDORV_SCREENSHOTS:-build/tools/screenshots/zokdorv-screenshots}")
 skip() { echo "package-test: clean root skipped: $*"; exit 0; }
 fail() { echo "package-test: clean root FAILED: $*" >&2; exit 1; }
 
@@ -116,12 +118,20 @@ reply=$(chroot "$root" timeout 30 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
 [[ "$reply" == "HTTP/1.1 200 OK"* && "$reply" == *"Shttp://127.0.0.1:$port\$/relay!"* ]] ||
   fail "the relay's directory file: $reply"
 
-# The window, offscreen: the scripted tour plays, with a Game Server game through the relay.
+# The window, offscreen: the installed game shows it; then the scripted tour plays, with a Game
+# Server game through the relay. The tour is a developer's tool that no package carries: built
+# from the game's libraries against the same Qt, it shows that the packages' dependencies carry
+# every window and the network play.
+shown=$(chroot "$root" env -i PATH=/usr/bin:/bin HOME=/tmp/home ZOKDORV_DATA_DIR=/tmp/home QT_QPA_PLATFORM=offscreen \
+  ZOKDORV_STARTUP_TIMING=1 timeout 120 /usr/games/zokdorv 2>"$log") || true
+[[ "$shown" == "first window shown after "* ]] || { cat "$log"; fail "the window offscreen"; }
+[[ -x "$tour" ]] || fail "no screenshot tour at $tour (build the target zokdorv-screenshots)"
+cp "$tour" "$root/tmp/zokdorv-screenshots"
 chroot "$root" env -i PATH=/usr/bin:/bin HOME=/tmp/home ZOKDORV_DATA_DIR=/tmp/home QT_QPA_PLATFORM=offscreen \
-  ZOKDORV_TOUR_RELAY="127.0.0.1:$port" timeout 300 /usr/games/zokdorv --screenshots /tmp/shots >"$log" 2>&1 ||
-  { cat "$log"; fail "the window offscreen"; }
+  timeout 300 /tmp/zokdorv-screenshots --relay "127.0.0.1:$port" /tmp/shots >"$log" 2>&1 ||
+  { cat "$log"; fail "the screenshot tour offscreen"; }
 for shot in game-skin1 statistics gameserver-game; do
-  [[ -s "$root/tmp/shots/$shot.png" ]] || { cat "$log"; fail "the window offscreen made no $shot.png"; }
+  [[ -s "$root/tmp/shots/$shot.png" ]] || { cat "$log"; fail "the screenshot tour offscreen made no $shot.png"; }
 done
 # And on an X display, through the platform plugin a desktop uses, whose libraries only a real
 # display loads. An Xvfb of this machine serves it: its socket is abstract, so the root reaches it.

@@ -17,7 +17,7 @@ using Role = GameStartPlan::Role;
 
 enum class Option {
   Server, Connect, Name, Variant, RowsOff, ColumnsOff, Computer, StartWhen, Upnp, NoUpnp, QuitAtGameOver,
-  Trace, Screenshots, TimeTestRun, GameServerPlay, GameServer, Players, Help, Version, Count
+  Trace, TimeTestRun, GameServerPlay, GameServer, Players, Help, Version, Count
 };
 
 struct OptionEntry {
@@ -42,7 +42,6 @@ constexpr OptionEntry kOptions[] = {
     {Option::NoUpnp, "--no-upnp", nullptr, false, "with --server: no UPnP, whatever the configuration says"},
     {Option::QuitAtGameOver, "--quit-at-game-over", nullptr, false, "close the window when the game is over"},
     {Option::Trace, "--trace", "FILE", false, "write one line per game event to FILE"},
-    {Option::Screenshots, "--screenshots", "FOLDER", false, "play a short scripted game, save pictures in FOLDER"},
     {Option::TimeTestRun, "--time-test-run", "N", false, "play N games of the test mode, report speed and memory"},
     {Option::GameServerPlay, "--game-server-play", "HOW", false,
      "play through the Game Server: auto, create, or join=GAMEID"},
@@ -187,10 +186,6 @@ QString Apply(const OptionEntry& entry, const std::optional<QString>& value, Gam
       if (v.isEmpty()) return QStringLiteral("--trace needs a file name");
       plan.traceFile = v;
       return {};
-    case Option::Screenshots:
-      if (v.isEmpty()) return QStringLiteral("--screenshots needs a folder");
-      plan.screenshotsFolder = v;
-      return {};
     case Option::TimeTestRun: {
       const std::optional<int> games = WholeNumber(v, 1, kMaxTimeTestRunGames);
       if (!games)
@@ -265,12 +260,9 @@ QString CheckCombination(const Seen& seen) {
     if (client && Has(seen, table))
       return QStringLiteral("%1 is the server's choice and cannot be used with --connect")
           .arg(NameOf(table));
-  // The screenshot tour and the test run are whole runs of their own.
-  if (Has(seen, Option::Screenshots) && Has(seen, Option::TimeTestRun))
-    return QStringLiteral("--screenshots and --time-test-run cannot be used together");
-  for (Option run : {Option::Screenshots, Option::TimeTestRun})
-    if (Has(seen, run) && (server || client || gameServer))
-      return QStringLiteral("%1 cannot be used with %2").arg(NameOf(run), role);
+  // The test run is a whole run of its own.
+  if (Has(seen, Option::TimeTestRun) && (server || client || gameServer))
+    return QStringLiteral("%1 cannot be used with %2").arg(NameOf(Option::TimeTestRun), role);
   return {};
 }
 

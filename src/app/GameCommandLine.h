@@ -23,7 +23,6 @@ struct GameStartPlan {
   std::optional<bool> upnp;              // --upnp / --no-upnp: tick or clear "Try UPnP port mapping"
   bool quitAtGameOver = false;           // --quit-at-game-over
   QString traceFile;                     // --trace FILE
-  QString screenshotsFolder;             // --screenshots FOLDER
   int timeTestRunGames = 0;              // --time-test-run N
   enum class GameServerPlay { None, Automatic, Create, Join };
   GameServerPlay gameServerPlay = GameServerPlay::None;  // --game-server-play auto|create|join=GAMEID

@@ -31,7 +31,6 @@ void ExpectSamePlan(const GameStartPlan& actual, const GameStartPlan& expected) 
   EXPECT_EQ(actual.upnp, expected.upnp);
   EXPECT_EQ(actual.quitAtGameOver, expected.quitAtGameOver);
   EXPECT_EQ(actual.traceFile, expected.traceFile);
-  EXPECT_EQ(actual.screenshotsFolder, expected.screenshotsFolder);
   EXPECT_EQ(actual.timeTestRunGames, expected.timeTestRunGames);
   EXPECT_EQ(actual.gameServerPlay, expected.gameServerPlay);
   EXPECT_EQ(actual.gameId, expected.gameId);
@@ -72,7 +71,6 @@ TEST(GameCommandLine, GoodLinesGiveTheirPlan) {
        [](GameStartPlan& p) { p.variantIndex = 0; p.columnsOff = {0, 1, 2, 3}; }},
       {{"--variant", "63", "--name=  Žana  "}, [](GameStartPlan& p) { p.variantIndex = 3; p.name = "Žana"; }},
       {{"--name", "123456789012"}, [](GameStartPlan& p) { p.name = "123456789012"; }},
-      {{"--screenshots", "out dir"}, [](GameStartPlan& p) { p.screenshotsFolder = "out dir"; }},
       {{"--time-test-run=250", "--quit-at-game-over"},
        [](GameStartPlan& p) { p.timeTestRunGames = 250; p.quitAtGameOver = true; }},
       {{"--game-server-play", "create", "--players", "3", "--start-when", "3", "--computer", "--variant", "53"},
@@ -109,7 +107,7 @@ TEST(GameCommandLine, BadLinesGiveOneLineNamingTheOption) {
       {{"--game-server", ":8080"}, "--game-server needs HOST or HOST:PORT"},
       {{"--players", "6"}, "--players needs a number from 1 to 5"},
       {{"--connect", "h:1", "--players", "2"}, "--players is the server's choice"},
-      {{"--game-server-play", "create", "--screenshots", "x"}, "--screenshots cannot be used with --game-server-play"},
+      {{"--game-server-play", "create", "--time-test-run", "5"}, "--time-test-run cannot be used with --game-server-play"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
       {{"--server", "4455"}, "--server=4455"},
@@ -153,9 +151,10 @@ TEST(GameCommandLine, BadLinesGiveOneLineNamingTheOption) {
       {{"--time-test-run", "0"}, "--time-test-run"},
       {{"--time-test-run", "many"}, "--time-test-run"},
       {{"--time-test-run", "5", "--server"}, "--time-test-run cannot be used with --server"},
-      {{"--screenshots", "d", "--connect", "h:1"}, "--screenshots cannot be used with --connect"},
-      {{"--screenshots", "d", "--time-test-run", "5"}, "--screenshots and --time-test-run"},
-      {{"--screenshots="}, "--screenshots"},
+      {{"--time-test-run", "5", "--connect", "h:1"}, "--time-test-run cannot be used with --connect"},
+      {{"--time-test-run="}, "--time-test-run"},
+      // The screenshot tour is a tool of its own (zokdorv-screenshots), not a player's option.
+      {{"--screenshots", "d"}, "unknown option '--screenshots'"},
       {{"--trace"}, "--trace needs a value"},
   };
   for (const Case& c : cases) {
@@ -174,9 +173,10 @@ TEST(GameCommandLine, HelpWinsOverEverythingAndListsEveryOption) {
     ASSERT_EQ(result.kind, Kind::Help);
     for (const char* option : {"--server[=PORT]", "--connect HOST:PORT", "--name NAME", "--variant V",
                                "--rows-off LIST", "--columns-off LIST", "--computer", "--start-when N",
-                               "--upnp", "--no-upnp", "--quit-at-game-over", "--trace FILE", "--screenshots FOLDER",
+                               "--upnp", "--no-upnp", "--quit-at-game-over", "--trace FILE",
                                "--time-test-run N", "--help", "--version"})
       EXPECT_TRUE(result.text.contains(QLatin1String(option))) << option;
+    EXPECT_FALSE(result.text.contains(QLatin1String("--screenshots")));
   }
 }
 

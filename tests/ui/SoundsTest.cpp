@@ -155,4 +155,4 @@ class SoundsTest : public QObject {
 };
 
 QTEST_MAIN(SoundsTest)
-#include "test_sounds.moc"
+#include "SoundsTest.moc"

@@ -134,4 +134,4 @@ void MainWindowTestRun::saveDuringARunKeepsThePlayersAsDefined() {
 }
 
 QTEST_MAIN(MainWindowTestRun)
-#include "test_main_window_testrun.moc"
+#include "MainWindowTestRunTest.moc"

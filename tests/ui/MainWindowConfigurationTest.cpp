@@ -192,4 +192,4 @@ void MainWindowConfiguration::reloadInNetworkModeIsRefused() {
 }
 
 QTEST_MAIN(MainWindowConfiguration)
-#include "test_main_window_configuration.moc"
+#include "MainWindowConfigurationTest.moc"

@@ -494,4 +494,4 @@ void SocketTest::udpUnreadDatagramIsDropped() {
 }
 
 QTEST_GUILESS_MAIN(SocketTest)
-#include "test_socket.moc"
+#include "SocketTest.moc"

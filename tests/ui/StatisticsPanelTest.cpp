@@ -232,4 +232,4 @@ class StatisticsPanelTest : public QObject {
 };
 
 QTEST_MAIN(StatisticsPanelTest)
-#include "test_statistics_panel.moc"
+#include "StatisticsPanelTest.moc"

@@ -135,4 +135,4 @@ void SatelliteWindowTest::shiftedWithoutAMoveEventItDocksAgainAtItsNextRepaint()
 }
 
 QTEST_MAIN(SatelliteWindowTest)
-#include "test_satellite_window.moc"
+#include "SatelliteWindowTest.moc"

@@ -492,4 +492,4 @@ void GameServerSessionTest::relayTextsShowControlCharactersAsQuestionMarks() {
 }
 
 QTEST_MAIN(GameServerSessionTest)
-#include "test_gameserver_session.moc"
+#include "GameServerSessionTest.moc"

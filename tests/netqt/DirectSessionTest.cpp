@@ -467,4 +467,4 @@ void DirectSessionTest::newGameReturnsEveryoneToTheLobby() {
 }
 
 QTEST_GUILESS_MAIN(DirectSessionTest)
-#include "test_direct_session.moc"
+#include "DirectSessionTest.moc"

@@ -12,7 +12,6 @@
 
 #include "GameCommandLine.h"
 #include "ui/MainWindow.h"
-#include "ui/ScreenshotTour.h"
 
 namespace {
 
@@ -135,9 +134,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZokDorv"));
   QApplication::setOrganizationName(QStringLiteral("Brellisoft"));
-
-  // --screenshots FOLDER: plays a short scripted game and saves pictures of it.
-  if (!plan.screenshotsFolder.isEmpty()) return zokdorv::ui::RunScreenshotTour(plan.screenshotsFolder) ? 0 : 1;
 
   zokdorv::ui::MainWindow window;
   window.show();

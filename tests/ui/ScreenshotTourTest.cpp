@@ -2,9 +2,9 @@
 // shows what its picture's name says (the Croatian definition phase in Croatian).
 #include <QtTest>
 
-#include "ui/ScreenshotTour.h"
+#include "ScreenshotTour.h"
 
-using namespace zokdorv::ui;
+using namespace zokdorv::screenshots;
 
 class ScreenshotTourTest : public QObject {
   Q_OBJECT
@@ -24,4 +24,4 @@ void ScreenshotTourTest::writesEveryPicture() {
 }
 
 QTEST_MAIN(ScreenshotTourTest)
-#include "test_screenshot_tour.moc"
+#include "ScreenshotTourTest.moc"

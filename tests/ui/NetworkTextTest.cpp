@@ -95,4 +95,4 @@ void NetworkTextTest::anOverlongLineIsCutToTheBound() {
 }
 
 QTEST_MAIN(NetworkTextTest)
-#include "test_network_text.moc"
+#include "NetworkTextTest.moc"

@@ -371,4 +371,4 @@ void NetworkPanelTest::findExternalIpQuestionTakesTheServiceByMarker() {
 }
 
 QTEST_MAIN(NetworkPanelTest)
-#include "test_network_panel.moc"
+#include "NetworkPanelTest.moc"

@@ -127,4 +127,4 @@ void NetworkPlayTest::computerSeatsPlayAShortGameToTheEnd() {
 }
 
 QTEST_MAIN(NetworkPlayTest)
-#include "test_network_play.moc"
+#include "NetworkPlayTest.moc"

@@ -182,4 +182,4 @@ void NetworkWindowTest::findExternalIpOpensTheStoredPageOrTheDefault() {
 }
 
 QTEST_MAIN(NetworkWindowTest)
-#include "test_network_window.moc"
+#include "NetworkWindowTest.moc"

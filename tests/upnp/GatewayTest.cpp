@@ -282,4 +282,4 @@ int main(int argc, char** argv) {
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_gateway.moc"
+#include "GatewayTest.moc"

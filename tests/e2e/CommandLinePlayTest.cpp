@@ -168,4 +168,4 @@ void CommandLinePlayTest::aPlayCutOffBeforeGameOverEndsWithStatusOne() {
 }
 
 QTEST_GUILESS_MAIN(CommandLinePlayTest)
-#include "test_command_line_play.moc"
+#include "CommandLinePlayTest.moc"

@@ -180,4 +180,4 @@ class PicturesTest : public QObject {
 };
 
 QTEST_MAIN(PicturesTest)
-#include "test_pictures.moc"
+#include "PicturesTest.moc"

@@ -166,4 +166,4 @@ void MainWindowResults::finishedGameIsRecordedShownAndATestRunRecordsNothing() {
 }
 
 QTEST_MAIN(MainWindowResults)
-#include "test_main_window_results.moc"
+#include "MainWindowResultsTest.moc"

@@ -187,4 +187,4 @@ void MainWindowAppearance::sheetAndBoardFontsAreNotCondensed() {
 }
 
 QTEST_MAIN(MainWindowAppearance)
-#include "test_main_window_appearance.moc"
+#include "MainWindowAppearanceTest.moc"

@@ -222,4 +222,4 @@ class MessageBoxTest : public QObject {
 };
 
 QTEST_MAIN(MessageBoxTest)
-#include "test_message_box.moc"
+#include "MessageBoxTest.moc"

@@ -162,4 +162,4 @@ void PeerLimitsTest::aStreamThatSeldomPausesAtAMessageEndIsReadAsItComes() {
 }
 
 QTEST_GUILESS_MAIN(PeerLimitsTest)
-#include "test_peer_limits.moc"
+#include "PeerLimitsTest.moc"

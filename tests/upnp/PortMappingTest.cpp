@@ -291,4 +291,4 @@ void PortMappingTest::menuItemLeavesThePortToTheSystemWhileTicked() {
 }
 
 QTEST_MAIN(PortMappingTest)
-#include "test_port_mapping.moc"
+#include "PortMappingTest.moc"

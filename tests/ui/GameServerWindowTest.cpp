@@ -88,4 +88,4 @@ void GameServerWindowTest::typedQuitEmptiesTheInputBox() {
 }
 
 QTEST_MAIN(GameServerWindowTest)
-#include "test_game_server_window.moc"
+#include "GameServerWindowTest.moc"

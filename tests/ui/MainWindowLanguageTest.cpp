@@ -197,4 +197,4 @@ void MainWindowLanguage::manualIsFoundBesideTheProgramOrUnderShare() {
 }
 
 QTEST_MAIN(MainWindowLanguage)
-#include "test_main_window_language.moc"
+#include "MainWindowLanguageTest.moc"

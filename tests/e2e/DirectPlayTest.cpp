@@ -496,4 +496,4 @@ void DirectPlayTest::chatKeepsCroatianLetters() {
 }
 
 QTEST_GUILESS_MAIN(DirectPlayTest)
-#include "test_direct_play.moc"
+#include "DirectPlayTest.moc"

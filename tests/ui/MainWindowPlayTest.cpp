@@ -339,4 +339,4 @@ void MainWindowPlay::gameOverBlocksClicksWithoutGreyingTheBoard() {
 }
 
 QTEST_MAIN(MainWindowPlay)
-#include "test_main_window_play.moc"
+#include "MainWindowPlayTest.moc"

@@ -1,5 +1,5 @@
 // The screenshot tour: three players, a few rounds played by the computer, then a human's throw.
-#include "ui/ScreenshotTour.h"
+#include "ScreenshotTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 
 #include "config/DataFolder.h"
@@ -14,8 +15,12 @@
 #include "results/Statistics.h"
 #include "ui/MainWindow.h"
 
-namespace zokdorv::ui {
+namespace zokdorv::screenshots {
 namespace {
+
+using ui::MainMenus;
+using ui::MainWindow;
+using ui::SatelliteWindow;
 
 bool Save(const QPixmap& picture, const QString& path) {
   const bool ok = picture.save(path);
@@ -134,7 +139,7 @@ bool GameServerShots(const QString& folder, const QString& relay) {
 
 }  // namespace
 
-bool RunScreenshotTour(const QString& folder) {
+bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QDir().mkpath(folder);
   // The pictures show a first start: the user's own configuration and results stay out of them.
   QTemporaryDir data;
@@ -263,9 +268,8 @@ bool RunScreenshotTour(const QString& folder) {
   results.close();
   ok = NetworkShots(folder) && ok;
   // scripts/screenshots.sh runs a relay for the Game Server pictures when one is built.
-  const QString relay = qEnvironmentVariable("ZOKDORV_TOUR_RELAY");
   if (!relay.isEmpty()) ok = GameServerShots(folder, relay) && ok;
   return ok;
 }
 
-}  // namespace zokdorv::ui
+}  // namespace zokdorv::screenshots

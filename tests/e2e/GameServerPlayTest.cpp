@@ -378,4 +378,4 @@ void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
 }
 
 QTEST_MAIN(GameServerPlayTest)
-#include "test_game_server_play.moc"
+#include "GameServerPlayTest.moc"
