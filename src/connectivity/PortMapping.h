@@ -14,7 +14,7 @@
 
 #include "config/StoredSettings.h"
 #include "connectivity/UpnpTexts.h"
-#include "net/DirectSession.h"
+#include "net/GatewayMapper.h"
 #include "net/Socket.h"
 
 namespace zokdorv::connectivity {

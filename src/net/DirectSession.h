@@ -1,5 +1,8 @@
 // DirectSession: the server and client roles of direct play, the six connection slots, the host
 // list, approval and leaving. It keeps the network panel as a model; the window only shows it.
+// Its implementation is split by job: DirectSession.cpp (connections, count, status, leaving),
+// DirectSessionPanel.cpp (set-up), DirectSessionLobby.cpp (host list, seats, approval),
+// DirectSessionSending.cpp, DirectSessionChat.cpp and DirectSessionGateway.cpp (the router wait).
 #pragma once
 
 #include <QElapsedTimer>
@@ -12,77 +15,14 @@
 
 #include "config/Texts.h"
 #include "engine/Game.h"
+#include "net/GameServerSide.h"
+#include "net/GatewayMapper.h"
 #include "net/Interpreter.h"
 #include "net/JoinWatch.h"
+#include "net/NetworkPanelModel.h"
 #include "net/Socket.h"
 
 namespace zokdorv::net {
-
-// What the network panel shows; the window copies it onto its widgets on `panelChanged`.
-struct NetworkPanelModel {
-  bool Visible = false;            // the whole panel over the sheet
-  bool SetupVisible = false;       // name, role, address and port, OK
-  bool ExplanationVisible = false;
-  bool ClientFrameVisible = false;
-  bool ServerPortFrameVisible = false;
-  bool ServerPortBoxVisible = false;  // "Port: " and its box, while "Automatically" is off
-  bool InstructionsVisible = false;
-  QString Instructions;
-  bool ProgressVisible = false;
-  QString Progress;
-  bool AddressFramesVisible = false;
-  QString ExternalIp = QStringLiteral("uknown");
-  QString InternalIp = QStringLiteral("uknown");
-  QString OtherIps = QStringLiteral("uknown");
-  QString Port = QStringLiteral("uknown");
-  bool LobbyVisible = false;
-};
-
-struct HostRow {
-  QString Text;
-  qintptr Handle = -1;  // the socket handle of the row's connection
-};
-
-// The computer's addresses as the address discovery found them.
-struct AddressTexts {
-  QString External, Internal, Other;
-};
-
-// Opens the server's port on the home router; the UPnP layer implements it.
-class GatewayMapper {
- public:
-  virtual ~GatewayMapper() = default;
-  // Asks the system's port-mapping service; returns an address text (empty when it has none).
-  virtual QString AddMappingWithSystemService(const QString& internalAddress, int port) = 0;
-  virtual void RemoveSystemServiceMappings() = 0;
-  // Sends one discovery request with search target `index` (0..3).
-  virtual void SendDiscovery(int index, const QString& internalAddress, int port) = 0;
-  virtual bool Confirmed() const = 0;
-  virtual void ClearConfirmed() = 0;
-  virtual int StoredSearchIndex() const = 0;
-  // Removes the mappings this run made.
-  virtual void CleanUp() = 0;
-};
-
-// What Game Server play changes in the paths it shares with direct play (sending, the host list,
-// the panels, the seats); the Game Server session implements it.
-class GameServerSide {
- public:
-  virtual ~GameServerSide() = default;
-  virtual void QueueMessage(const QString& text) = 0;
-  virtual bool OthersPresent() const = 0;
-  virtual bool AutomaticChosen() const = 0;  // notices then go out in English
-  virtual bool PanelShowing() const = 0;     // the waiting picture or the lobby
-  virtual bool LobbyShowing() const = 0;
-  virtual int PlayerNumber() const = 0;
-  virtual void UpdateHostEntry(int sender, const std::string& entry) = 0;
-  virtual void OtherPlayerQuit() = 0;
-  virtual void SeatsComplete() = 0;
-  virtual void OptionsApplied() = 0;
-  // Approval on the server player: the seats from the host list; false when not all are in.
-  virtual bool AssignSeats() = 0;
-  virtual void Approved() = 0;
-};
 
 class DirectSession : public QObject, public SessionHooks {
   Q_OBJECT

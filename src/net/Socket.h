@@ -1,4 +1,5 @@
 // Socket: the event-driven TCP/UDP socket object every network connection of the game uses.
+// One object plays every role; its implementation is split by role across the Socket*.cpp files.
 #pragma once
 
 #include <QAbstractSocket>
@@ -121,16 +122,19 @@ class Socket : public QObject {
   void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
 
  private:
-  QTcpSocket* NewTcpSocket();
-  void AttachTcp(QTcpSocket* socket);
-  int OpenUdp(const QHostAddress& address, int port);
+  // Reading (Socket.cpp); the roles below each fill in their half.
+  int TakeData(QByteArray& data, int maxLength, bool remove);
+  // TCP client (SocketTcpClient.cpp).
   void StartConnecting(const QHostAddress& address);
   void OnHostFound(const QHostInfo& info);
   void OnConnected(QTcpSocket* socket);
+  // TCP server (SocketTcpServer.cpp).
+  void OnNewConnection(QTcpServer* server);
+  // A TCP connection of either role (SocketTcpStream.cpp).
+  QTcpSocket* NewTcpSocket();
+  void AttachTcp(QTcpSocket* socket);
   void OnTcpError(QTcpSocket* socket, QAbstractSocket::SocketError error);
   void OnBytesWritten(QTcpSocket* socket);
-  void OnNewConnection(QTcpServer* server);
-  void OnDatagrams(QUdpSocket* socket);
   // Moves readable bytes into the buffer and announces them; false when a handler closed or
   // otherwise changed this socket meanwhile.
   bool ReceiveAvailable();
@@ -138,7 +142,11 @@ class Socket : public QObject {
   void RaiseError(int number, const QString& operation);
   // The send buffer is full: state 9 now, the Error event once the caller's code is done.
   void FailSending();
-  int TakeData(QByteArray& data, int maxLength, bool remove);
+  int TakeBuffered(QByteArray& data, int maxLength, bool remove);
+  // UDP (SocketUdp.cpp).
+  int OpenUdp(const QHostAddress& address, int port);
+  void OnDatagrams(QUdpSocket* socket);
+  int TakeDatagram(QByteArray& data, int maxLength, bool remove);
   int SendDatagram(const QByteArray& bytes);
 
   int state_ = kClosed;

@@ -1,13 +1,15 @@
 // The main window's side of direct play: the network panel, the lobby, the chat column and the
 // menu commands, wired to the direct session. Widgets never touch sockets; the session never
-// touches widgets.
+// touches widgets. The Game Server side is WindowGameServer's; this class routes the panel, host
+// list, chat and commands the two kinds of play share to the one that is on.
+// WindowNetwork.cpp wires and runs the commands, WindowNetworkPanel.cpp shows the panel and its
+// host list, WindowNetworkCommandLine.cpp carries out the command line's plan.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "connectivity/AddressDiscovery.h"
 #include "connectivity/PortMapping.h"
@@ -16,13 +18,13 @@
 #include "net/DirectSession.h"
 #include "ui/CommandLinePlay.h"
 #include "ui/GameTraceLog.h"
+#include "ui/WindowGameServer.h"
 #include "ui/WindowParts.h"
 
 namespace zokdorv::ui {
 
 class MainWindow;
 class WindowView;
-class GameServerWaitPanel;
 
 class WindowNetwork : public QObject {
   Q_OBJECT
@@ -35,9 +37,9 @@ class WindowNetwork : public QObject {
   gameserver::Session& GameServer() { return gameServer_; }
 
   // Where the directory file of the Game Server is looked for: a stored setting with a default.
-  static constexpr char kGameServerKey[] = "Settings/GameServer";
-  static constexpr char kDefaultGameServer[] = "gameserver.zokdorv.example.org";
-  static QString StoredGameServerHost();
+  static constexpr const auto& kGameServerKey = WindowGameServer::kGameServerKey;
+  static constexpr const auto& kDefaultGameServer = WindowGameServer::kDefaultGameServer;
+  static QString StoredGameServerHost() { return WindowGameServer::StoredGameServerHost(); }
   void SetGameServerHost(const QString& hostAndPort) { gameServer_.SetDirectoryHost(hostAndPort); }
   // The "Game Server" submenu: 0..2 start a play, 4 "Disconnect".
   void GameServerCommand(int index) { gameServer_.Command(index); }
@@ -107,9 +109,6 @@ class WindowNetwork : public QObject {
   int SelectedRow() const;
   void EnsureNetworkPlay();
   void ConnectGameServer();
-  void ApplyGameServerMenu();
-  void ApplyGameServerPanel();
-  std::optional<QString> AskGameServer(gameserver::Session::Question question);
   QStringList ShownHostRows() const;
   void MaybeStart();
   void MaybeRoll();
@@ -120,10 +119,8 @@ class WindowNetwork : public QObject {
   Game& game_;
   net::DirectSession session_;
   connectivity::PortMapping mapping_;
-  gameserver::Session gameServer_;
-  GameServerWaitPanel* waitPanel_ = nullptr;
-  // Answers the command line gives to the nickname and GameID boxes of its play, the first.
-  std::optional<QString> nameAnswer_, gameIdAnswer_;
+  WindowGameServer gameServerWindow_;
+  gameserver::Session& gameServer_;  // gameServerWindow_'s session
   // A play started from the command line tells its chat and status on standard output, so that
   // the GameID can be passed on, and ends the program with --quit-at-game-over when it ends.
   CommandLinePlay* commandLine_ = nullptr;
