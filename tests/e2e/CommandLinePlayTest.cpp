@@ -84,18 +84,11 @@ Machine* CommandLinePlayTest::Launch(const QString& name, const QStringList& arg
   machine->name = name;
   const int n = static_cast<int>(machines_.size());
   machine->log = dir_->filePath(QStringLiteral("m%1.log").arg(n));
-  const QString data = dir_->filePath(QStringLiteral("m%1-data").arg(n));
-  QDir().mkpath(data);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), data);
-  machine->process.setProcessEnvironment(environment);
-  machine->process.setProcessChannelMode(QProcess::MergedChannels);
-  machine->process.setStandardOutputFile(machine->log);
-  machine->process.start(QStringLiteral(ZOKDORV_GAME_PATH),
-                         arguments + QStringList{QStringLiteral("--name"), name, QStringLiteral("--computer"),
-                                                 QStringLiteral("--quit-at-game-over")});
-  const bool started = machine->process.waitForStarted(kNetWaitMs);
+  const bool started =
+      StartGame(machine->process, dir_->filePath(QStringLiteral("m%1-data").arg(n)), machine->log,
+                arguments + QStringList{QStringLiteral("--name"), name, QStringLiteral("--computer"),
+                                        QStringLiteral("--quit-at-game-over")},
+                kNetWaitMs);
   machines_.push_back(std::move(machine));
   return started ? machines_.back().get() : nullptr;
 }

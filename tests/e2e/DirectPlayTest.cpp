@@ -140,19 +140,10 @@ Machine* DirectPlayTest::Launch(const QString& name, QStringList arguments) {
   machine->name = name;
   machine->trace = dir_->filePath(QStringLiteral("m%1.trace").arg(machines_.size()));
   machine->log = dir_->filePath(QStringLiteral("m%1.log").arg(machines_.size()));
-  // A data folder of its own, so no user file is read or written.
-  const QString data = dir_->filePath(QStringLiteral("m%1-data").arg(machines_.size()));
-  QDir().mkpath(data);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), data);
-  machine->process.setProcessEnvironment(environment);
-  machine->process.setProcessChannelMode(QProcess::MergedChannels);
-  machine->process.setStandardOutputFile(machine->log);
   arguments << QStringLiteral("--name") << name << QStringLiteral("--computer") << QStringLiteral("--quit-at-game-over")
             << QStringLiteral("--trace") << machine->trace;
-  machine->process.start(QStringLiteral(ZOKDORV_GAME_PATH), arguments);
-  const bool started = machine->process.waitForStarted(kNetWaitMs);
+  const bool started = StartGame(machine->process, dir_->filePath(QStringLiteral("m%1-data").arg(machines_.size())),
+                                 machine->log, arguments, kNetWaitMs);
   machines_.push_back(std::move(machine));
   return started ? machines_.back().get() : nullptr;
 }

@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests: free ports, traces and the checks of a finished game.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
@@ -33,6 +34,21 @@ inline quint16 FreePort() {
   const quint16 port = probe.serverPort();
   probe.close();
   return port;
+}
+
+// Starts the game offscreen with a data folder of its own (so no user file is read or written),
+// its output and errors in `log`. True once it is running.
+inline bool StartGame(QProcess& process, const QString& dataFolder, const QString& log,
+                      const QStringList& arguments, int waitMs) {
+  QDir().mkpath(dataFolder);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), dataFolder);
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardOutputFile(log);
+  process.start(QStringLiteral(ZOKDORV_GAME_PATH), arguments);
+  return process.waitForStarted(waitMs);
 }
 
 // The fields of a table with these rows and columns on.

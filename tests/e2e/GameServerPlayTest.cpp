@@ -182,20 +182,13 @@ Process* GameServerPlayTest::Launch(const QString& name, const QStringList& argu
   const int n = static_cast<int>(games_.size());
   game->trace = dir_->filePath(QStringLiteral("g%1.trace").arg(n));
   game->log = dir_->filePath(QStringLiteral("g%1.log").arg(n));
-  const QString data = dir_->filePath(QStringLiteral("g%1-data").arg(n));
-  QDir().mkpath(data);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("ZOKDORV_DATA_DIR"), data);
-  game->process.setProcessEnvironment(environment);
-  game->process.setProcessChannelMode(QProcess::MergedChannels);
-  game->process.setStandardOutputFile(game->log);
-  game->process.start(QStringLiteral(ZOKDORV_GAME_PATH),
-                      QStringList{QStringLiteral("--game-server"), QStringLiteral("127.0.0.1:%1").arg(relayPort_),
-                                  QStringLiteral("--name"), name, QStringLiteral("--computer"),
-                                  QStringLiteral("--quit-at-game-over"), QStringLiteral("--trace"), game->trace} +
-                          arguments);
-  const bool started = game->process.waitForStarted(kStartMs);
+  const bool started =
+      StartGame(game->process, dir_->filePath(QStringLiteral("g%1-data").arg(n)), game->log,
+                QStringList{QStringLiteral("--game-server"), QStringLiteral("127.0.0.1:%1").arg(relayPort_),
+                            QStringLiteral("--name"), name, QStringLiteral("--computer"),
+                            QStringLiteral("--quit-at-game-over"), QStringLiteral("--trace"), game->trace} +
+                    arguments,
+                kStartMs);
   games_.push_back(std::move(game));
   return started ? games_.back().get() : nullptr;
 }
