@@ -123,6 +123,8 @@ void Session::StartPlay(int index) {
   s.Network.NetworkMode = 2;
   Sync();
   game_.NewGameReset();
+  // Throws of an earlier play that still waited for their turn must not enter this one.
+  direct_.MessageInterpreter().ForgetTurns();
   panel_.PanelVisible = false;
   panel_.WaitingVisible = !othersPresent_;
   emit layoutWanted(true);

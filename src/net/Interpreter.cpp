@@ -56,6 +56,11 @@ std::size_t Interpreter::HeldSegments() const {
   return n;
 }
 
+void Interpreter::ForgetTurns() {
+  for (auto& queue : held_) queue.clear();
+  lastWrite_.fill({});
+}
+
 void Interpreter::Receive(int sender, const std::string& segment) {
   std::deque<std::string>* queue = HeldQueue(sender);
   if (queue && !queue->empty()) {
@@ -119,8 +124,7 @@ Interpreter::Outcome Interpreter::HandleSegment(int sender, const std::string& s
   }
 
   if (Contains(segment, kNewGameTag)) {
-    for (auto& queue : held_) queue.clear();
-    lastWrite_.fill({});
+    ForgetTurns();
     hooks_.NewGameReset();
   }
 

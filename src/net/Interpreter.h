@@ -71,6 +71,8 @@ class Interpreter {
   static constexpr std::size_t kMaxHeldPerPlayer = 64;
   // For the tests: segments waiting for their turn.
   std::size_t HeldSegments() const;
+  // A new game or a new play: what waited for a turn of the old one, and its last writes, go.
+  void ForgetTurns();
 
  private:
   enum class Outcome { Done, Waits };

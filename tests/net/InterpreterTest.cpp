@@ -875,11 +875,17 @@ TEST_F(ArrivalOrderTest, APlayerSendingThrowsOutOfTurnHoldsBackOnlyABoundedQueue
   EXPECT_EQ(s.CurrentPlayer, 2) << "his oldest waiting roll is his turn now";
 }
 
-TEST_F(ArrivalOrderTest, ANewGameClearsWhatWaited) {
+TEST_F(ArrivalOrderTest, ANewGameOrPlayClearsWhatWaited) {
   Feed(Roll(1, 1), 1);
   ASSERT_EQ(interpreter.HeldSegments(), 1u);
   Feed(std::string(kNewGameTag) + "|", 0);
   EXPECT_EQ(interpreter.HeldSegments(), 0u);
+
+  // A play that ended with Bo's throw waiting: in the next one his first message is his own.
+  Feed(Roll(1, 1), 1);
+  interpreter.ForgetTurns();
+  Feed("Bo:hi|", 1);
+  EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Bo:hi"});
 }
 
 // A computer sends the roll of its last throw after its write. Arriving once the next player
