@@ -951,5 +951,23 @@ TEST_F(ArrivalOrderTest, ABatchArrivingDuringAWriteIsAppliedAfterIt) {
   EXPECT_TRUE(s.Sheet(2).FieldWritten[kFreeOnes]);
 }
 
+// What arrives meanwhile waits up to a bound; past it a batch runs at once, and nothing is lost.
+TEST_F(ArrivalOrderTest, BatchesArrivingDuringAWriteWaitOnlyUpToTheirBound) {
+  Feed(Roll(1, 0), 0);
+  const std::string line = "Bo:" + std::string(1000, 'x');
+  const std::size_t batches = Interpreter::kMaxDeferredBytes / 1000 + 100;
+  std::size_t shownDuringTheWrite = 0;
+  view.DuringWrite = [&] {
+    for (std::size_t i = 0; i < batches; ++i) interpreter.InterpretMessages(1, line + "|");
+    shownDuringTheWrite = hooks.Got.Chat.size();
+  };
+
+  Feed(Write(1, 0, kFreeOnes, 1), 0);
+
+  EXPECT_GT(shownDuringTheWrite, 0u) << "past the bound a batch runs at once";
+  EXPECT_LT(shownDuringTheWrite, batches) << "within it they wait";
+  EXPECT_EQ(hooks.Got.Chat.size(), batches);
+}
+
 }  // namespace
 }  // namespace zokdorv::net
