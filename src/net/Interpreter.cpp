@@ -57,6 +57,7 @@ std::size_t Interpreter::HeldSegments() const {
 }
 
 void Interpreter::ForgetTurns() {
+  ++forgotten_;
   for (auto& queue : held_) queue.clear();
   lastWrite_.fill({});
 }
@@ -92,7 +93,14 @@ void Interpreter::ReleaseHeld() {
       // behind it.
       while (!queue.empty()) {
         const std::string head = queue.front();
-        if (HandleSegment(sender, head, true) == Outcome::Waits) break;
+        const std::uint64_t generation = forgotten_;
+        const Outcome outcome = HandleSegment(sender, head, true);
+        // A new game inside it emptied every queue: there is no head to take off any more.
+        if (forgotten_ != generation) {
+          progress = true;
+          break;
+        }
+        if (outcome == Outcome::Waits) break;
         queue.pop_front();
         progress = true;
       }

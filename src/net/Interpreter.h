@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -103,6 +104,7 @@ class Interpreter {
   SessionHooks& hooks_;
   std::array<std::deque<std::string>, kPlayerSlots> held_;
   bool releasing_ = false;
+  std::uint64_t forgotten_ = 0;  // how often ForgetTurns emptied the queues
   bool interpreting_ = false;
   std::deque<std::pair<int, std::string>> deferred_;
   std::size_t deferredBytes_ = 0;

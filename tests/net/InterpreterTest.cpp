@@ -881,6 +881,12 @@ TEST_F(ArrivalOrderTest, ANewGameOrPlayClearsWhatWaited) {
   Feed(std::string(kNewGameTag) + "|", 0);
   EXPECT_EQ(interpreter.HeldSegments(), 0u);
 
+  // A new game that waited behind Bo's throw empties the queues as it is released.
+  Feed(Roll(1, 1), 1);
+  Feed(std::string(kNewGameTag) + "|", 1);
+  Feed(Roll(1, 0) + Write(1, 0, kFreeOnes, 1), 0);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+
   // A play that ended with Bo's throw waiting: in the next one his first message is his own.
   Feed(Roll(1, 1), 1);
   interpreter.ForgetTurns();
