@@ -112,8 +112,11 @@ TEST(RelayStore, AcknowledgedPostsSurviveAFullDiskAndAKill) {
   EXPECT_NE(health(relay->port()).find(" 200 "), std::string::npos);
   // Posting goes on once there is room again.
   for (int i = 0; i < 10; ++i) round();
-  // The store's failures were logged at most once a second, however often commits failed.
-  int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+  // The store's failures were logged at most once a second, however often commits failed: in
+  // s whole seconds (rounded up) at most s + 1 lines get through, and the recovery adds one
+  // line that counts those held back.
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  int seconds = int(std::chrono::ceil<std::chrono::seconds>(elapsed).count());
   relay->kill_hard();
   std::ifstream in(log);
   int lines = 0;
@@ -121,7 +124,7 @@ TEST(RelayStore, AcknowledgedPostsSurviveAFullDiskAndAKill) {
     if (line.find("store: cannot write") != std::string::npos) ++lines;
   std::cout << refused << " failed posts, " << lines << " error lines in " << seconds << " s\n";
   EXPECT_GE(lines, 1);
-  EXPECT_LE(lines, seconds + 1);
+  EXPECT_LE(lines, seconds + 2);
 
   relay = std::make_unique<RelayProcess>(args);
   c.set_port(relay->port());
