@@ -20,21 +20,10 @@ constexpr int kNetWaitMs = 10000;
 constexpr int kShortGameMs = 60000;
 constexpr int kExitGraceMs = 5000;
 
-struct Machine {
-  QString name, log;
-  QProcess process;
-  QString Output() const {
-    QFile file(log);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-  }
-};
-
 // Empty when the status lines are tidy: none says "Disconnected" before anything else was shown,
 // and none repeats the one before it.
 QString UntidyStatus(const QString& output) {
-  QStringList status;
-  for (const QString& line : output.split(QLatin1Char('\n')))
-    if (line.startsWith(QLatin1String("status: "))) status << line.trimmed();
+  const QStringList status = StatusLines(output);
   if (status.isEmpty()) return QStringLiteral("no status line");
   if (status.first() == QLatin1String("status: Disconnected")) return QStringLiteral("Disconnected at start");
   for (qsizetype k = 1; k < status.size(); ++k)
@@ -55,10 +44,10 @@ class CommandLinePlayTest : public QObject {
   void aPlayCutOffBeforeGameOverEndsWithStatusOne();
 
  private:
-  Machine* Launch(const QString& name, const QStringList& arguments);
+  GameProcess* Launch(const QString& name, const QStringList& arguments);
 
   std::unique_ptr<QTemporaryDir> dir_;
-  std::vector<std::unique_ptr<Machine>> machines_;
+  std::vector<std::unique_ptr<GameProcess>> machines_;
 };
 
 void CommandLinePlayTest::init() {
@@ -79,8 +68,8 @@ void CommandLinePlayTest::cleanup() {
   dir_.reset();
 }
 
-Machine* CommandLinePlayTest::Launch(const QString& name, const QStringList& arguments) {
-  auto machine = std::make_unique<Machine>();
+GameProcess* CommandLinePlayTest::Launch(const QString& name, const QStringList& arguments) {
+  auto machine = std::make_unique<GameProcess>();
   machine->name = name;
   const int n = static_cast<int>(machines_.size());
   machine->log = dir_->filePath(QStringLiteral("m%1.log").arg(n));
@@ -95,16 +84,18 @@ Machine* CommandLinePlayTest::Launch(const QString& name, const QStringList& arg
 
 void CommandLinePlayTest::aFinishedPlayPrintsItsStatusAndChat() {
   const quint16 port = FreePort();
-  Machine* server = Launch(QStringLiteral("Srv"), {QStringLiteral("--server=%1").arg(port), QStringLiteral("--no-upnp"),
-                                                   QStringLiteral("--start-when"), QStringLiteral("2"),
-                                                   QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5,6,7,8,9,10")});
+  GameProcess* server =
+      Launch(QStringLiteral("Srv"), {QStringLiteral("--server=%1").arg(port), QStringLiteral("--no-upnp"),
+                                     QStringLiteral("--start-when"), QStringLiteral("2"),
+                                     QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5,6,7,8,9,10")});
   QVERIFY(server);
   const QString listening = QStringLiteral("listening on port %1\n").arg(port);
   QVERIFY(QTest::qWaitFor([&] { return server->Output().contains(listening); }, kNetWaitMs));
-  Machine* client = Launch(QStringLiteral("CliA"), {QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(port)});
+  GameProcess* client =
+      Launch(QStringLiteral("CliA"), {QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(port)});
   QVERIFY(client);
   CHECK_EMPTY(ExitProblems({server, client}, kShortGameMs));
-  for (Machine* machine : {server, client}) {
+  for (GameProcess* machine : {server, client}) {
     CHECK_EMPTY(UntidyStatus(machine->Output()));
     QVERIFY2(machine->Output().contains(QStringLiteral("status: 2 connected")), qPrintable(machine->name));
   }
@@ -129,11 +120,11 @@ void CommandLinePlayTest::aPlayCutOffBeforeGameOverEndsWithStatusOne() {
   QTcpServer holder;
   if (peer != QLatin1String("nothing")) QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
   const quint16 port = peer == QLatin1String("nothing") ? FreePort() : holder.serverPort();
-  Machine* game = Launch(QStringLiteral("Ana"), role == QLatin1String("server")
-                                                    ? QStringList{QStringLiteral("--server=%1").arg(port),
-                                                                  QStringLiteral("--no-upnp")}
-                                                    : QStringList{QStringLiteral("--connect"),
-                                                                  QStringLiteral("127.0.0.1:%1").arg(port)});
+  GameProcess* game = Launch(QStringLiteral("Ana"), role == QLatin1String("server")
+                                                        ? QStringList{QStringLiteral("--server=%1").arg(port),
+                                                                      QStringLiteral("--no-upnp")}
+                                                        : QStringList{QStringLiteral("--connect"),
+                                                                      QStringLiteral("127.0.0.1:%1").arg(port)});
   QVERIFY(game);
   if (peer == QLatin1String("lobby")) {
     // A server that takes the join, tells the count and goes away before any game.

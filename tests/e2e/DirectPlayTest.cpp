@@ -40,11 +40,6 @@ QByteArray WriteMessage(int seat, int throwNumber, int field, int value, const c
       .toLatin1();
 }
 
-struct Machine {
-  QString name, trace, log;
-  QProcess process;
-};
-
 // A peer that speaks the protocol by hand and keeps every byte it receives.
 struct RawPeer {
   QTcpSocket socket;
@@ -88,14 +83,14 @@ class DirectPlayTest : public QObject {
   void chatKeepsCroatianLetters();
 
  private:
-  Machine* Launch(const QString& name, QStringList arguments);
-  Machine* LaunchServer(const QString& name, quint16 port, const QStringList& extra);
-  Machine* LaunchClient(const QString& name, quint16 port);
+  GameProcess* Launch(const QString& name, QStringList arguments);
+  GameProcess* LaunchServer(const QString& name, quint16 port, const QStringList& extra);
+  GameProcess* LaunchClient(const QString& name, quint16 port);
   RawPeer* ConnectPeer(quint16 port);
   bool WaitListening(quint16 port);
 
   std::unique_ptr<QTemporaryDir> dir_;
-  std::vector<std::unique_ptr<Machine>> machines_;
+  std::vector<std::unique_ptr<GameProcess>> machines_;
   std::vector<std::unique_ptr<RawPeer>> peers_;
   QElapsedTimer clock_;
 };
@@ -135,8 +130,8 @@ void DirectPlayTest::cleanup() {
   dir_.reset();
 }
 
-Machine* DirectPlayTest::Launch(const QString& name, QStringList arguments) {
-  auto machine = std::make_unique<Machine>();
+GameProcess* DirectPlayTest::Launch(const QString& name, QStringList arguments) {
+  auto machine = std::make_unique<GameProcess>();
   machine->name = name;
   machine->trace = dir_->filePath(QStringLiteral("m%1.trace").arg(machines_.size()));
   machine->log = dir_->filePath(QStringLiteral("m%1.log").arg(machines_.size()));
@@ -148,12 +143,12 @@ Machine* DirectPlayTest::Launch(const QString& name, QStringList arguments) {
   return started ? machines_.back().get() : nullptr;
 }
 
-Machine* DirectPlayTest::LaunchServer(const QString& name, quint16 port, const QStringList& extra) {
+GameProcess* DirectPlayTest::LaunchServer(const QString& name, quint16 port, const QStringList& extra) {
   // No UPnP: these servers stay on loopback and must not search for a router on the machine's network.
   return Launch(name, QStringList{QStringLiteral("--server=%1").arg(port), QStringLiteral("--no-upnp")} + extra);
 }
 
-Machine* DirectPlayTest::LaunchClient(const QString& name, quint16 port) {
+GameProcess* DirectPlayTest::LaunchClient(const QString& name, quint16 port) {
   return Launch(name, {QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(port)});
 }
 
@@ -183,11 +178,11 @@ bool DirectPlayTest::WaitListening(quint16 port) {
 
 void DirectPlayTest::threeComputersFinishAFullTableInStep() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--variant", "53"});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--variant", "53"});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
-  Machine* a = LaunchClient(QStringLiteral("CliA"), port);
-  Machine* b = LaunchClient(QStringLiteral("CliB"), port);
+  GameProcess* a = LaunchClient(QStringLiteral("CliA"), port);
+  GameProcess* b = LaunchClient(QStringLiteral("CliB"), port);
   QVERIFY(a && b);
 
   CHECK_EMPTY(ExitProblems({server, a, b}, kFullGameMs));
@@ -201,10 +196,10 @@ void DirectPlayTest::threeComputersFinishAFullTableInStep() {
 void DirectPlayTest::serverFinishesAloneWhenItsClientIsKilled() {
   const quint16 port = FreePort();
   // Seven rows: 56 writes, long enough to kill the client well before the end.
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "2", "--rows-off", "0,1,2,3,4,5"});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "2", "--rows-off", "0,1,2,3,4,5"});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
-  Machine* client = LaunchClient(QStringLiteral("CliA"), port);
+  GameProcess* client = LaunchClient(QStringLiteral("CliA"), port);
   QVERIFY(client);
 
   QVERIFY(QTest::qWaitFor(
@@ -239,7 +234,7 @@ void DirectPlayTest::serverFinishesAloneWhenASeatedPeerLeavesAtItsTurn() {
   QFETCH(QByteArray, lastWords);
   QFETCH(bool, hangsUp);
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "2", "--rows-off", kTwoRowsOff});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "2", "--rows-off", kTwoRowsOff});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
   RawPeer* peer = ConnectPeer(port);
@@ -267,7 +262,7 @@ void DirectPlayTest::joinersKnowTheCountBeforeTheGameStarts() {
   // the true player count by the time its seats arrive.
   QFETCH(bool, together);
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3"});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3"});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
   RawPeer* first = ConnectPeer(port);
@@ -289,7 +284,7 @@ void DirectPlayTest::joinersKnowTheCountBeforeTheGameStarts() {
 
 void DirectPlayTest::fifthClientIsTurnedAway() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {});
   QVERIFY(server);
   std::vector<RawPeer*> four;
   for (int i = 0; i < 4; ++i) {
@@ -320,10 +315,10 @@ void DirectPlayTest::fifthClientIsTurnedAway() {
 
 void DirectPlayTest::hostileLobbyPeersLeaveTheGameIntact() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
-  Machine* client = LaunchClient(QStringLiteral("CliA"), port);
+  GameProcess* client = LaunchClient(QStringLiteral("CliA"), port);
   QVERIFY(client);
   // Two raw peers that never name themselves: neither counted nor seated, they only listen and
   // send. The real client waits in the lobby for a third player.
@@ -370,7 +365,7 @@ void DirectPlayTest::hostileLobbyPeersLeaveTheGameIntact() {
   QVERIFY(hostile->WaitClosed());
 
   // With the strangers gone a third player comes; the three start, on the server's table, and finish.
-  Machine* third = LaunchClient(QStringLiteral("CliB"), port);
+  GameProcess* third = LaunchClient(QStringLiteral("CliB"), port);
   QVERIFY(third);
   CHECK_EMPTY(ExitProblems({server, client, third}, kShortGameMs));
   const QStringList trace = CompleteLines(server->trace);
@@ -381,10 +376,10 @@ void DirectPlayTest::hostileLobbyPeersLeaveTheGameIntact() {
 
 void DirectPlayTest::silentConnectionsNeitherStartNorBlockTheGame() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port, {"--start-when", "3", "--rows-off", kTwoRowsOff});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
-  Machine* a = LaunchClient(QStringLiteral("CliA"), port);
+  GameProcess* a = LaunchClient(QStringLiteral("CliA"), port);
   QVERIFY(a);
   // Two connections that never join: taken in, but the count stays at the two players.
   RawPeer* silent[2] = {ConnectPeer(port), ConnectPeer(port)};
@@ -396,7 +391,7 @@ void DirectPlayTest::silentConnectionsNeitherStartNorBlockTheGame() {
   QTest::qWait(500);
   for (RawPeer* peer : silent) QVERIFY(!peer->received.contains(":sys1SP70"));
 
-  Machine* b = LaunchClient(QStringLiteral("CliB"), port);
+  GameProcess* b = LaunchClient(QStringLiteral("CliB"), port);
   QVERIFY(b);
   // The third player starts the game; the silent connections get no seat and are closed.
   for (RawPeer* peer : silent) {
@@ -413,15 +408,15 @@ void DirectPlayTest::silentConnectionsNeitherStartNorBlockTheGame() {
 void DirectPlayTest::forgedThrowsOfASeatedPeerAreRejected() {
   // One field a player, the Dorv of the first column: the raw peer plays its one turn by hand.
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Srv"), port,
-                                 {"--start-when", "3", "--rows-off", "0,1,2,3,4,5,6,7,8,9,10,11", "--columns-off", "1,2,3"});
+  GameProcess* server = LaunchServer(QStringLiteral("Srv"), port,
+                                      {"--start-when", "3", "--rows-off", "0,1,2,3,4,5,6,7,8,9,10,11", "--columns-off", "1,2,3"});
   QVERIFY(server);
   QVERIFY(WaitListening(port));
   RawPeer* forger = ConnectPeer(port);
   QVERIFY(forger);
   forger->Send(":sys13428HEvil|");
   QVERIFY(forger->WaitFor("Evil connected*"));
-  Machine* client = LaunchClient(QStringLiteral("CliA"), port);
+  GameProcess* client = LaunchClient(QStringLiteral("CliA"), port);
   QVERIFY(client);
 
   QVERIFY(forger->WaitFor(":sys1SP70"));  // approved: its seat messages and the options are in
@@ -467,7 +462,7 @@ void DirectPlayTest::forgedThrowsOfASeatedPeerAreRejected() {
 
 void DirectPlayTest::chatKeepsCroatianLetters() {
   const quint16 port = FreePort();
-  Machine* server = LaunchServer(QStringLiteral("Đuro"), port, {});
+  GameProcess* server = LaunchServer(QStringLiteral("Đuro"), port, {});
   QVERIFY(server);
   RawPeer* b = ConnectPeer(port);
   QVERIFY(b);

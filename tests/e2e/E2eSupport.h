@@ -51,6 +51,26 @@ inline bool StartGame(QProcess& process, const QString& dataFolder, const QStrin
   return process.waitForStarted(waitMs);
 }
 
+// A game process a test started: its name, the file its output goes to and, when it keeps
+// one, its trace.
+struct GameProcess {
+  QString name, trace, log;
+  QProcess process;
+  // What it printed so far.
+  QString Output() const {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+  }
+};
+
+// The "status: " lines of a game's output, in their order.
+inline QStringList StatusLines(const QString& output) {
+  QStringList status;
+  for (const QString& line : output.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("status: "))) status << line.trimmed();
+  return status;
+}
+
 // The fields of a table with these rows and columns on.
 inline std::set<int> TableFields(int firstRow, int lastRow, std::initializer_list<int> columns = {0, 1, 2, 3}) {
   std::set<int> fields;

@@ -23,21 +23,10 @@ constexpr int kExitGraceMs = 10000;
 // Rows 11 and 12 stay on: eight fields a player.
 const QString kTwoRowsOff = QStringLiteral("0,1,2,3,4,5,6,7,8,9,10");
 
-struct Process {
-  QString name, trace, log;
-  QProcess process;
-  QString Output() const {
-    QFile file(log);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-  }
-};
-
 // The status lines a play printed: the first says it is connecting, and none repeats the one
 // before it. Empty when that holds.
 QString UntidyStatus(const QString& output) {
-  QStringList status;
-  for (const QString& line : output.split(QLatin1Char('\n')))
-    if (line.startsWith(QLatin1String("status: "))) status << line.trimmed();
+  const QStringList status = StatusLines(output);
   if (status.value(0) != QLatin1String("status: Connecting...")) return QStringLiteral("first: ") + status.value(0);
   for (qsizetype k = 1; k < status.size(); ++k)
     if (status[k] == status[k - 1]) return QStringLiteral("twice: ") + status[k];
@@ -97,18 +86,18 @@ class GameServerPlayTest : public QObject {
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
   }
   void StopRelay();
-  Process* Launch(const QString& name, const QStringList& arguments);
+  GameProcess* Launch(const QString& name, const QStringList& arguments);
   // The creator of a private game and its GameID, once the relay has given it.
-  Process* Create(const QString& name, int players, const QStringList& extra, QString& gameId);
-  Process* Join(const QString& name, int players, const QString& gameId);
-  static int Writes(const Process* game) {
+  GameProcess* Create(const QString& name, int players, const QStringList& extra, QString& gameId);
+  GameProcess* Join(const QString& name, int players, const QString& gameId);
+  static int Writes(const GameProcess* game) {
     return CountStarting(CompleteLines(game->trace), QStringLiteral("write "));
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QProcess> relay_;
   quint16 relayPort_ = 0;
-  std::vector<std::unique_ptr<Process>> games_;
+  std::vector<std::unique_ptr<GameProcess>> games_;
   QElapsedTimer clock_;
 };
 
@@ -176,8 +165,8 @@ void GameServerPlayTest::StopRelay() {
   relay_.reset();
 }
 
-Process* GameServerPlayTest::Launch(const QString& name, const QStringList& arguments) {
-  auto game = std::make_unique<Process>();
+GameProcess* GameServerPlayTest::Launch(const QString& name, const QStringList& arguments) {
+  auto game = std::make_unique<GameProcess>();
   game->name = name;
   const int n = static_cast<int>(games_.size());
   game->trace = dir_->filePath(QStringLiteral("g%1.trace").arg(n));
@@ -193,8 +182,8 @@ Process* GameServerPlayTest::Launch(const QString& name, const QStringList& argu
   return started ? games_.back().get() : nullptr;
 }
 
-Process* GameServerPlayTest::Create(const QString& name, int players, const QStringList& extra, QString& gameId) {
-  Process* creator =
+GameProcess* GameServerPlayTest::Create(const QString& name, int players, const QStringList& extra, QString& gameId) {
+  GameProcess* creator =
       Launch(name, QStringList{QStringLiteral("--game-server-play"), QStringLiteral("create"), QStringLiteral("--players"),
                                QString::number(players), QStringLiteral("--start-when"), QString::number(players)} +
                        extra);
@@ -205,7 +194,7 @@ Process* GameServerPlayTest::Create(const QString& name, int players, const QStr
   return creator;
 }
 
-Process* GameServerPlayTest::Join(const QString& name, int players, const QString& gameId) {
+GameProcess* GameServerPlayTest::Join(const QString& name, int players, const QString& gameId) {
   return Launch(name, {QStringLiteral("--game-server-play"), QStringLiteral("join=") + gameId, QStringLiteral("--players"),
                        QString::number(players)});
 }
@@ -213,16 +202,16 @@ Process* GameServerPlayTest::Join(const QString& name, int players, const QStrin
 void GameServerPlayTest::privateGameOfThreePlaysAFullTableInStep() {
   QVERIFY(StartRelay());
   QString gameId;
-  Process* ana = Create(QStringLiteral("Ana"), 3, {QStringLiteral("--variant"), QStringLiteral("53")}, gameId);
+  GameProcess* ana = Create(QStringLiteral("Ana"), 3, {QStringLiteral("--variant"), QStringLiteral("53")}, gameId);
   QVERIFY(ana);
   QCOMPARE(gameId.size(), 7);
-  Process* bo = Join(QStringLiteral("Bo"), 3, gameId);
-  Process* cy = Join(QStringLiteral("Cy"), 3, gameId);
+  GameProcess* bo = Join(QStringLiteral("Bo"), 3, gameId);
+  GameProcess* cy = Join(QStringLiteral("Cy"), 3, gameId);
   QVERIFY(bo && cy);
 
   CHECK_EMPTY(ExitProblems({ana, bo, cy}, kFullGameMs));
   const QStringList trace = CompleteLines(ana->trace);
-  for (const Process* other : {bo, cy}) {
+  for (const GameProcess* other : {bo, cy}) {
     const QStringList mirrored = CompleteLines(other->trace);
     QCOMPARE(GameLines(mirrored), GameLines(trace));
     QCOMPARE(Announcements(mirrored), Announcements(trace));
@@ -238,8 +227,8 @@ void GameServerPlayTest::twoStrangersMatchedAutomaticallyPlayToTheEnd() {
   const QStringList options{QStringLiteral("--game-server-play"), QStringLiteral("auto"), QStringLiteral("--players"),
                             QStringLiteral("2"), QStringLiteral("--start-when"), QStringLiteral("2"),
                             QStringLiteral("--rows-off"), kTwoRowsOff};
-  Process* first = Launch(QStringLiteral("One"), options);
-  Process* second = Launch(QStringLiteral("Two"), options);
+  GameProcess* first = Launch(QStringLiteral("One"), options);
+  GameProcess* second = Launch(QStringLiteral("Two"), options);
   QVERIFY(first && second);
   CHECK_EMPTY(ExitProblems({first, second}, kShortGameMs));
   const QStringList trace = CompleteLines(first->trace);
@@ -251,23 +240,24 @@ void GameServerPlayTest::twoStrangersMatchedAutomaticallyPlayToTheEnd() {
   QVERIFY(both.contains(QStringLiteral("* Your nickname is Server.")));
   QVERIFY(both.contains(QStringLiteral("* Your nickname is Blue.")));
   QVERIFY(both.contains(QStringLiteral("* Public Game")));
-  for (Process* game : {first, second}) CHECK_EMPTY(UntidyStatus(game->Output()));
+  for (GameProcess* game : {first, second}) CHECK_EMPTY(UntidyStatus(game->Output()));
 }
 
 void GameServerPlayTest::aClientLeavingEndsThePlayForTheOthers() {
   QVERIFY(StartRelay());
   QString gameId;
   // Seven rows: long enough to leave well before the end.
-  Process* ana = Create(QStringLiteral("Ana"), 3, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5")}, gameId);
+  GameProcess* ana =
+      Create(QStringLiteral("Ana"), 3, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5")}, gameId);
   QVERIFY(ana);
-  Process* bo = Join(QStringLiteral("Bo"), 3, gameId);
-  Process* cy = Join(QStringLiteral("Cy"), 3, gameId);
+  GameProcess* bo = Join(QStringLiteral("Bo"), 3, gameId);
+  GameProcess* cy = Join(QStringLiteral("Cy"), 3, gameId);
   QVERIFY(bo && cy);
   QVERIFY(QTest::qWaitFor([&] { return Writes(cy) >= 4; }, kShortGameMs));
   // Closed as the user would close it: its quit goes to the others.
   cy->process.terminate();
   CHECK_EMPTY(ExitProblems({ana, bo, cy}, kShortGameMs));
-  for (Process* other : {ana, bo}) {
+  for (GameProcess* other : {ana, bo}) {
     QVERIFY2(other->Output().contains(QStringLiteral("Cy:quit")), qPrintable(other->name));
     QVERIFY2(other->Output().contains(QStringLiteral("Game Server play ended")), qPrintable(other->name));
     QCOMPARE(CountStarting(CompleteLines(other->trace), QStringLiteral("total ")), 0);
@@ -277,9 +267,10 @@ void GameServerPlayTest::aClientLeavingEndsThePlayForTheOthers() {
 void GameServerPlayTest::theGameFinishesThroughARelayRestart() {
   QVERIFY(StartRelay());
   QString gameId;
-  Process* ana = Create(QStringLiteral("Ana"), 2, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5,6,7,8")}, gameId);
+  GameProcess* ana =
+      Create(QStringLiteral("Ana"), 2, {QStringLiteral("--rows-off"), QStringLiteral("0,1,2,3,4,5,6,7,8")}, gameId);
   QVERIFY(ana);
-  Process* bo = Join(QStringLiteral("Bo"), 2, gameId);
+  GameProcess* bo = Join(QStringLiteral("Bo"), 2, gameId);
   QVERIFY(bo);
   QVERIFY(QTest::qWaitFor([&] { return Writes(bo) >= 3; }, kShortGameMs));
   const quint16 port = relayPort_;
@@ -310,7 +301,7 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
   QVERIFY(StartRelay(0, {QStringLiteral("--max-messages"), QString::number(limit), QStringLiteral("--log-level"),
                          QStringLiteral("debug")}));  // debug: each request as written, quit text included
   QString gameId;
-  Process* ana = Create(QStringLiteral("Ana"), 2, {}, gameId);
+  GameProcess* ana = Create(QStringLiteral("Ana"), 2, {}, gameId);
   QVERIFY(ana);
   if (atExit) {
     QVERIFY(QTest::qWaitFor([&] { return FirstPlayerPosts(RelayLog()).contains(QStringLiteral("2 stored")); }, kStartMs));
@@ -353,8 +344,8 @@ void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
   QFETCH(bool, established);
   const QStringList unreachable{QStringLiteral("--public-host"), QStringLiteral("127.0.0.1:%1").arg(FreePort())};
   QVERIFY(StartRelay(0, established ? QStringList{} : unreachable));
-  Process* ana = Launch(QStringLiteral("Ana"), {QStringLiteral("--game-server-play"), QStringLiteral("create"),
-                                                QStringLiteral("--players"), QStringLiteral("2")});
+  GameProcess* ana = Launch(QStringLiteral("Ana"), {QStringLiteral("--game-server-play"), QStringLiteral("create"),
+                                                    QStringLiteral("--players"), QStringLiteral("2")});
   QVERIFY(ana);
   const QString reached = established ? QStringLiteral("status: Game Server") : QStringLiteral("status: Connecting...");
   QVERIFY(QTest::qWaitFor([&] { return ana->Output().contains(reached); }, kStartMs));
