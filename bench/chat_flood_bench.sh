@@ -16,8 +16,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-20}" <<'PY'
 import os, shutil, socket, subprocess, sys, tempfile, time
+from benchlib import Processes, free_port, game_environment, memory_kb, wait_listening
 
 MEGABYTES = max(1, int(sys.argv[1]))
 GAME = os.path.join(os.environ["ZOKDORV_BUILD"], "src/app/zokdorv")
@@ -30,45 +32,12 @@ if not os.access(GAME, os.X_OK):
     sys.exit(f"missing {GAME}: build first (bash scripts/build.sh)")
 
 work = tempfile.mkdtemp(prefix="zokdorv-flood-")
-running = []
-
-def stop_all():
-    for p in running:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
+children = Processes()  # every process started here
 
 def environment(name):
     data = os.path.join(work, name)
     os.makedirs(data)
-    return dict(os.environ, QT_QPA_PLATFORM="offscreen", ZOKDORV_DATA_DIR=data)
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-def listening(port):
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            with open(table) as f:
-                for line in f.readlines()[1:]:
-                    fields = line.split()
-                    if fields[1].endswith(":%04X" % port) and fields[3] == "0A":
-                        return True
-        except OSError:
-            pass
-    return False
-
-def peak_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+    return game_environment(data)
 
 counts = []  # the player counts the reading peer was told, in order
 
@@ -101,16 +70,11 @@ def peer(port, name):
 
 try:
     port = free_port()
-    server = subprocess.Popen([GAME, "--server=%d" % port, "--no-upnp", "--name", "Srv"], env=environment("server"),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    running.append(server)
-    for _ in range(2000):
-        if listening(port):
-            break
-        time.sleep(0.005)
-    client = subprocess.Popen([GAME, "--connect", "127.0.0.1:%d" % port, "--name", "Cli"], env=environment("client"),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    running.append(client)
+    server = children.start([GAME, "--server=%d" % port, "--no-upnp", "--name", "Srv"], env=environment("server"),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_listening(port, 2000)
+    client = children.start([GAME, "--connect", "127.0.0.1:%d" % port, "--name", "Cli"], env=environment("client"),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(3)
     reader = peer(port, b"Reader")
     mute = peer(port, b"Mute")
@@ -122,7 +86,7 @@ try:
         drain(reader, read_bytes, True)
         drain(flood, flood_echo)
         time.sleep(0.05)
-    before = (peak_kb(server.pid), peak_kb(client.pid))
+    before = (memory_kb(server.pid), memory_kb(client.pid))
 
     total = MEGABYTES * 1000 * 1000
     line = b"Flood:" + b"x" * (LINE - 7) + b"|"
@@ -151,13 +115,13 @@ try:
             flooder_dropped = True
             break
         if now >= next_sample:
-            peaks = [max(peaks[0], peak_kb(server.pid)), max(peaks[1], peak_kb(client.pid))]
+            peaks = [max(peaks[0], memory_kb(server.pid)), max(peaks[1], memory_kb(client.pid))]
             next_sample = now + 0.05
     flood_s = time.perf_counter() - started
     settle = time.perf_counter() + SETTLE_S
     while time.perf_counter() < settle:
         drain(reader, read_bytes, True)
-        peaks = [max(peaks[0], peak_kb(server.pid)), max(peaks[1], peak_kb(client.pid))]
+        peaks = [max(peaks[0], memory_kb(server.pid)), max(peaks[1], memory_kb(client.pid))]
         time.sleep(0.05)
     # The server counts the players anew when it drops one: 5 is everybody (the server, the
     # client and the three raw peers).
@@ -176,6 +140,6 @@ try:
         print("FAILED: a game process died")
     sys.exit(0 if alive else 1)
 finally:
-    stop_all()
+    children.stop_all()
     shutil.rmtree(work, ignore_errors=True)
 PY

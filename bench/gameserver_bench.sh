@@ -30,8 +30,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-1}" <<'PY'
-import glob, os, re, shutil, socket, statistics, subprocess, sys, tempfile, time
+import glob, os, re, shutil, statistics, subprocess, sys, tempfile, time
+from benchlib import Processes, free_port, game_environment, percentile, quiet_data_folder
 
 RUNS = max(1, int(sys.argv[1]))
 BUILD = os.environ["ZOKDORV_BUILD"]
@@ -46,48 +48,10 @@ for program in (GAME, RELAY):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh)")
 
 work = tempfile.mkdtemp(prefix="zokdorv-gsbench-")
-running = []
-
-def stop_all():
-    for p in running:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
-    running.clear()
+children = Processes()  # every process started here
 
 def environment(data, timing=None):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ZOKDORV_DATA_DIR=data)
-    env.pop("ZOKDORV_STARTUP_TIMING", None)
-    if timing:
-        env["ZOKDORV_RELAY_TIMING"] = timing
-    return env
-
-def quiet_config():
-    data = os.path.join(work, "template")
-    os.makedirs(data)
-    env = environment(data)
-    env["ZOKDORV_STARTUP_TIMING"] = "1"
-    subprocess.run([GAME], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
-    path = os.path.join(data, "Brellisoft", "ZokDorv.cfg")
-    with open(path, "rb") as f:
-        lines = f.read().split(b"\r\n")
-    switches = lines[6].split(b",")
-    if switches[0] == b"#TRUE#":
-        switches[0] = b"#FALSE#"
-        lines[6] = b",".join(switches)
-        lines[33] = str(int(lines[33]) - 5).encode()
-    with open(path, "wb") as f:
-        f.write(b"\r\n".join(lines))
-    return data
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-def percentile(values, q):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(q * (len(ordered) - 1))))]
+    return game_environment(data, **({"ZOKDORV_RELAY_TIMING": timing} if timing else {}))
 
 def table_options():
     return ["--variant", "53"] + (["--rows-off", ROWS_OFF] if ROWS_OFF else [])
@@ -109,11 +73,7 @@ def traces_agree(traces):
 def game_server_game(run, template):
     folder = os.path.join(work, f"gs{run}")
     os.makedirs(folder)
-    relay = subprocess.Popen([RELAY, "--port", "0", "--store", os.path.join(folder, "relay.sqlite"),
-                              "--log-level", "warn"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    running.append(relay)
-    line = relay.stdout.readline().decode()
-    port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", line).group(1))
+    _, port = children.start_relay(RELAY, ["--store", os.path.join(folder, "relay.sqlite"), "--log-level", "warn"])
     timing = os.path.join(folder, "timing")
     os.makedirs(timing)
     names = ["Ana", "Bo", "Cy"][:PLAYERS]
@@ -130,10 +90,9 @@ def game_server_game(run, template):
         else:
             play = ["--game-server-play", "join=" + game_id]
         with open(logs[i], "wb") as log:
-            p = subprocess.Popen([GAME, "--name", n, "--trace", traces[i]] + common + play,
-                                 env=environment(data, timing), stdout=log, stderr=subprocess.STDOUT)
+            p = children.start([GAME, "--name", n, "--trace", traces[i]] + common + play,
+                               env=environment(data, timing), stdout=log, stderr=subprocess.STDOUT)
         processes.append(p)
-        running.append(p)
         if i == 0:
             game_id = None
             for _ in range(3000):
@@ -144,11 +103,11 @@ def game_server_game(run, template):
                     break
                 time.sleep(0.005)
             if not game_id:
-                stop_all()
+                children.stop_all()
                 return {"ok": False, "why": "no GameID"}
     codes = wait_all(processes)
     wall = time.perf_counter() - started
-    stop_all()
+    children.stop_all()
     agree, writes = traces_agree(traces)
     queued, posted, delivered, requests = {}, {}, [], 0
     for path in glob.glob(os.path.join(timing, "timing-*.log")):
@@ -184,33 +143,29 @@ def direct_game(run, template):
         shutil.copytree(template, data)
         if i == 1:
             time.sleep(0.5)  # the server listens
-        p = subprocess.Popen([GAME, "--name", n, "--trace", traces[i], "--computer", "--quit-at-game-over"] + arguments[i],
-                             env=environment(data), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = children.start([GAME, "--name", n, "--trace", traces[i], "--computer", "--quit-at-game-over"] + arguments[i],
+                           env=environment(data), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(p)
-        running.append(p)
     codes = wait_all(processes)
     wall = time.perf_counter() - started
-    stop_all()
+    children.stop_all()
     agree, writes = traces_agree(traces)
     return {"ok": codes == [0] * PLAYERS and agree and writes > 0, "codes": codes, "writes": writes, "wall": wall}
 
 def idle_requests(template):
     folder = os.path.join(work, "idle")
     os.makedirs(folder)
-    relay = subprocess.Popen([RELAY, "--port", "0", "--store", os.path.join(folder, "relay.sqlite"), "--hold-ms", "0",
-                              "--log-level", "warn"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    running.append(relay)
-    port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", relay.stdout.readline().decode()).group(1))
+    _, port = children.start_relay(RELAY, ["--store", os.path.join(folder, "relay.sqlite"), "--hold-ms", "0",
+                                           "--log-level", "warn"])
     timing = os.path.join(folder, "timing")
     os.makedirs(timing)
     data = os.path.join(folder, "Ana")
     shutil.copytree(template, data)
     log = os.path.join(folder, "Ana.log")
     with open(log, "wb") as out:
-        p = subprocess.Popen([GAME, "--name", "Ana", "--game-server", f"127.0.0.1:{port}", "--players", "2",
-                              "--game-server-play", "create"], env=environment(data, timing), stdout=out,
-                             stderr=subprocess.STDOUT)
-    running.append(p)
+        children.start([GAME, "--name", "Ana", "--game-server", f"127.0.0.1:{port}", "--players", "2",
+                        "--game-server-play", "create"], env=environment(data, timing), stdout=out,
+                       stderr=subprocess.STDOUT)
     for _ in range(3000):
         with open(log, "rb") as f:
             if b"* GameID:" in f.read():
@@ -223,12 +178,12 @@ def idle_requests(template):
     before = count()
     time.sleep(IDLE_S)
     after = count()
-    stop_all()
+    children.stop_all()
     return (after - before) * 60.0 / IDLE_S
 
 failed = False
 try:
-    template = quiet_config()
+    template = quiet_data_folder(GAME, os.path.join(work, "template"))
     for run in range(1, RUNS + 1):
         g = game_server_game(run, template)
         d = direct_game(run, template)
@@ -249,7 +204,7 @@ try:
     if IDLE_S:
         print(f"idle machine, relay --hold-ms 0: {idle_requests(template):.0f} requests per minute")
 finally:
-    stop_all()
+    children.stop_all()
     if not failed:
         shutil.rmtree(work, ignore_errors=True)
     else:

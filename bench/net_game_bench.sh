@@ -21,8 +21,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-3}" <<'PY'
-import os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
+import os, shutil, statistics, subprocess, sys, tempfile, time
+from benchlib import (Processes, free_port, game_environment, memory_kb, percentile, quiet_data_folder,
+                      sound_still_off, wait_listening)
 
 RUNS = max(1, int(sys.argv[1]))
 BUILD = os.environ["ZOKDORV_BUILD"]
@@ -37,73 +40,7 @@ for program in (GAME, SIM, WINDOW_BENCH):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh)")
 
 work = tempfile.mkdtemp(prefix="zokdorv-netbench-")
-running = []
-
-def stop_all():
-    for p in running:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
-
-def environment(data):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ZOKDORV_DATA_DIR=data)
-    env.pop("ZOKDORV_STARTUP_TIMING", None)
-    return env
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-def listening(port):
-    # Read from /proc, so that no probe connection joins the lobby.
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            with open(table) as f:
-                for line in f.readlines()[1:]:
-                    fields = line.split()
-                    if fields[1].endswith(":%04X" % port) and fields[3] == "0A":
-                        return True
-        except OSError:
-            pass
-    return False
-
-def peak_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-def quiet_config():
-    """A data folder whose configuration has the Sound option off."""
-    data = os.path.join(work, "template")
-    os.makedirs(data)
-    env = environment(data)
-    env["ZOKDORV_STARTUP_TIMING"] = "1"  # the window shows once, writes its configuration, quits
-    subprocess.run([GAME], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
-    path = os.path.join(data, "Brellisoft", "ZokDorv.cfg")
-    with open(path, "rb") as f:
-        lines = f.read().split(b"\r\n")
-    switches = lines[6].split(b",")  # Sound, auto throw, auto next, gateway mapping
-    if switches[0] == b"#TRUE#":
-        switches[0] = b"#FALSE#"
-        lines[6] = b",".join(switches)
-        lines[33] = str(int(lines[33]) - 5).encode()  # the check value loses the Sound weight
-    with open(path, "wb") as f:
-        f.write(b"\r\n".join(lines))
-    return data
-
-def sound_still_off(data):
-    with open(os.path.join(data, "Brellisoft", "ZokDorv.cfg"), "rb") as f:
-        return f.read().split(b"\r\n")[6].startswith(b"#FALSE#")
-
-def percentile(values, q):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(q * (len(ordered) - 1))))]
+children = Processes()  # every process started here
 
 def network_game(run, template):
     folder = os.path.join(work, f"run{run}")
@@ -124,14 +61,10 @@ def network_game(run, template):
     processes = []
     for i, n in enumerate(names):
         if i == 1:
-            for _ in range(1000):
-                if listening(port):
-                    break
-                time.sleep(0.005)
-        p = subprocess.Popen([GAME] + arguments[i] + ["--name", n, "--trace", traces[i]] + common,
-                             env=environment(datas[i]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_listening(port)
+        p = children.start([GAME] + arguments[i] + ["--name", n, "--trace", traces[i]] + common,
+                            env=game_environment(datas[i]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(p)
-        running.append(p)
 
     write_times, throws, peaks = [], [], [0, 0, 0]
     seen, partial = 0, b""
@@ -157,13 +90,13 @@ def network_game(run, template):
                     throws.append(int(words[3]))
         if now >= next_memory:
             for i, p in enumerate(processes):
-                peaks[i] = max(peaks[i], peak_kb(p.pid))
+                peaks[i] = max(peaks[i], memory_kb(p.pid))
             next_memory = now + 0.05
         if all(p.poll() is not None for p in processes):
             break
         time.sleep(SAMPLE_S)
     finished = time.perf_counter()
-    stop_all()
+    children.stop_all()
     codes = [p.returncode for p in processes]
     contents = []
     for t in traces:
@@ -192,7 +125,7 @@ def local_game():
     return wall, writes, throws
 
 try:
-    template = quiet_config()
+    template = quiet_data_folder(GAME, os.path.join(work, "template"))
     turn_ms, throw_ms, results = [], [], []
     for run in range(1, RUNS + 1):
         r = network_game(run, template)
@@ -244,6 +177,6 @@ try:
                        if all(r["sound_off"] for r in results) else "WARNING: a configuration was not taken, sound may have been on"))
     sys.exit(0 if len(good) == len(results) else 1)
 finally:
-    stop_all()
+    children.stop_all()
     shutil.rmtree(work, ignore_errors=True)
 PY

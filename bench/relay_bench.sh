@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The relay's figures (issue "The Game Server relay", Figures), all on loopback, bounded in time.
+# The relay's figures: throughput against nginx, delivery latency and memory under 1,000 games,
+# on one relay (SQLite) and on two relays sharing Redis; all on loopback, bounded in time.
 #
 # How to run (after `bash scripts/build.sh`; needs nginx and redis-server:
 # ZOKDORV_WITH_BENCH=1 bash scripts/setup.sh installs both), from anywhere:
@@ -26,8 +27,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-4}" <<'PY'
-import os, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
+import os, shutil, statistics, subprocess, sys, tempfile
+from benchlib import Processes, free_port, memory_kb, stop, wait_port
 
 SECONDS = max(1.0, float(sys.argv[1]))
 BUILD = os.environ["ZOKDORV_BUILD"]
@@ -47,56 +50,18 @@ for program in (RELAY, LOAD, NGINX, REDIS):
 
 work = tempfile.mkdtemp(prefix="zokdorv-relaybench-")
 os.chmod(work, 0o755)  # nginx workers run as an unprivileged user
-running = []
+children = Processes()  # every process started here
 failed = False
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-def wait_port(port, proc, what):
-    for _ in range(200):
-        if proc.poll() is not None:
-            sys.exit(f"{what} ended at start (status {proc.returncode})")
-        try:
-            socket.create_connection(("127.0.0.1", port), 0.2).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    sys.exit(f"{what} did not open port {port}")
+STOP_GRACE_S = 10
 
 def start_relay(args, name):
     # The load generator is thousands of players at one address: no per-address share.
-    proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn",
-                             "--max-messages", "32767", "--max-games", "100000",
-                             "--max-connections-per-address", "0", "--max-games-per-address", "0",
-                             "--max-matching-per-address", "0", "--requests-per-address", "0",
-                             "--join-refusals-per-address", "0"] + args,
-                            stdout=subprocess.PIPE, stderr=open(os.path.join(work, name + ".log"), "w"),
-                            cwd=work, text=True)
-    running.append(proc)
-    line = proc.stdout.readline().strip()
-    m = re.match(r"zokdorv-relay listening on 127\.0\.0\.1:(\d+)$", line)
-    if not m:
-        sys.exit(f"relay did not start: {line!r}")
-    return proc, int(m.group(1))
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-
-def memory_kb(proc, key="VmHWM"):
-    with open(f"/proc/{proc.pid}/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
+    return children.start_relay(RELAY, ["--log-level", "warn",
+                                        "--max-messages", "32767", "--max-games", "100000",
+                                        "--max-connections-per-address", "0", "--max-games-per-address", "0",
+                                        "--max-matching-per-address", "0", "--requests-per-address", "0",
+                                        "--join-refusals-per-address", "0"] + args,
+                                stderr=open(os.path.join(work, name + ".log"), "w"), cwd=work)
 
 def load(args):
     global failed
@@ -130,9 +95,8 @@ http {{
   server {{ listen 127.0.0.1:{nginx_port} reuseport; root {ngx}/html; }}
 }}
 """)
-    nginx = subprocess.Popen([NGINX, "-c", os.path.join(ngx, "nginx.conf"), "-p", ngx],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    running.append(nginx)
+    nginx = children.start([NGINX, "-c", os.path.join(ngx, "nginx.conf"), "-p", ngx],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(nginx_port, nginx, "nginx")
 
     relay, relay_port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, "rps.sqlite")], "rps")
@@ -150,8 +114,8 @@ http {{
             lat[name].append(float(res.get("p99_ms", 0)))
             print(f"  round {r + 1} {name:5s}: {float(res.get('rps', 0)):8.0f} requests/s  p50 {res.get('p50_ms')} ms  "
                   f"p99 {res.get('p99_ms')} ms  failed {res.get('failed')}")
-    stop(relay)
-    stop(nginx)
+    stop(relay, STOP_GRACE_S)
+    stop(nginx, STOP_GRACE_S)
     med = {k: statistics.median(v) for k, v in results.items()}
 
     # 1000 games of three through one relay on SQLite, at each pace.
@@ -160,16 +124,15 @@ http {{
         relay, port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, f"games-{pace}.sqlite")], f"games-{pace}")
         print(f"  {GAMES} games of three, one relay (SQLite), next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
         g = load(["games", "--ports", port, "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
-        game_results.append(("one relay (SQLite)", pace, g, memory_kb(relay) / 1024))
-        stop(relay)
+        game_results.append(("one relay (SQLite)", pace, g, memory_kb(relay.pid) / 1024))
+        stop(relay, STOP_GRACE_S)
         print(f"  -> {g}")
 
     # The same with two relays on one Redis.
     redis_port = free_port()
-    redis = subprocess.Popen([REDIS, "--port", str(redis_port), "--bind", "127.0.0.1", "--save", "",
-                              "--appendonly", "no", "--dir", work], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    running.append(redis)
+    redis = children.start([REDIS, "--port", str(redis_port), "--bind", "127.0.0.1", "--save", "",
+                            "--appendonly", "no", "--dir", work], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
     wait_port(redis_port, redis, "redis-server")
     url = f"redis://127.0.0.1:{redis_port}"
     for pace in PACES:
@@ -178,12 +141,11 @@ http {{
         rb, pb = start_relay(["--redis", url], f"redis-b-{pace}")
         print(f"  {GAMES} games of three, two relays on one Redis, next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
         g = load(["games", "--ports", f"{pa},{pb}", "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
-        game_results.append(("two relays on Redis", pace, g, max(memory_kb(ra), memory_kb(rb)) / 1024))
-        stop(ra)
-        stop(rb)
+        game_results.append(("two relays on Redis", pace, g, max(memory_kb(ra.pid), memory_kb(rb.pid)) / 1024))
+        stop(ra, STOP_GRACE_S)
+        stop(rb, STOP_GRACE_S)
         print(f"  -> {g}")
-    with open(f"/proc/{redis.pid}/status") as f:
-        redis_mem = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:")) / 1024
+    redis_mem = memory_kb(redis.pid) / 1024
 
     def verdict(ok):
         return "met" if ok else "NOT met"
@@ -203,8 +165,7 @@ http {{
     print(f"{'redis-server peak memory':60s} {redis_mem:8.1f} MB")
     print(f"machine load average at the end: {os.getloadavg()[0]:.1f} (other work on the machine shares its processors)")
 finally:
-    for proc in reversed(running):
-        stop(proc)
+    children.stop_all(STOP_GRACE_S)
     shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failed else 0)
 PY

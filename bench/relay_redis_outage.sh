@@ -13,18 +13,15 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-5}" <<'PY'
 import os, shutil, signal, socket, statistics, subprocess, sys, tempfile, threading, time
+from benchlib import free_port
 
 OUTAGE = max(1.0, float(sys.argv[1]))
 RELAY = os.environ.get("ZOKDORV_RELAY") or os.path.join(os.environ["ZOKDORV_BUILD"], "relay/zokdorv-relay")
 REDIS = shutil.which("redis-server") or "/usr/bin/redis-server"
 CLIENTS = 16
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 def exchange(port, data, timeout=10.0):
     start = time.monotonic()

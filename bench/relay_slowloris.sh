@@ -16,8 +16,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-15}" <<'PY'
-import os, re, resource, select, socket, statistics, subprocess, sys, tempfile, time, multiprocessing
+import os, resource, select, socket, statistics, sys, tempfile, time, multiprocessing
+from benchlib import Processes, stop
 
 SECONDS = max(3.0, float(sys.argv[1]))
 RELAY = os.path.join(os.environ["ZOKDORV_BUILD"], "relay/zokdorv-relay")
@@ -30,14 +32,8 @@ resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 work = tempfile.mkdtemp(prefix="zokdorv-slowloris-")
 
 def start_relay(extra):
-    proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn", "--max-connections", "2000",
-                             "--store", os.path.join(work, f"relay{time.monotonic_ns()}.sqlite")] + extra,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    m = re.match(r"zokdorv-relay listening on 127\.0\.0\.1:(\d+)$", proc.stdout.readline().strip())
-    if not m:
-        proc.kill()
-        sys.exit("relay did not start")
-    return proc, int(m.group(1))
+    return Processes().start_relay(RELAY, ["--log-level", "warn", "--max-connections", "2000",
+                                           "--store", os.path.join(work, f"relay{time.monotonic_ns()}.sqlite")] + extra)
 
 def attack(port, seconds, counts):
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
@@ -135,8 +131,7 @@ def step(name, extra, with_attack):
               f"slowest {times[-1]:.1f} ms ({len(times)} rounds"
               + (f"; the attacker opened {counts.value} connections)" if with_attack else ")"), flush=True)
     finally:
-        relay.terminate()
-        relay.wait(10)
+        stop(relay, 10)
 
 print(f"slowloris benchmark: {SECONDS:.0f} s per step, load average at start {os.getloadavg()[0]:.1f}", flush=True)
 step("no attack", [], False)

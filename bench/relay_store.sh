@@ -19,8 +19,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
+export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
 import os, re, resource, shutil, socket, subprocess, sys, tempfile, time
+from benchlib import Processes, memory_kb, stop
 
 BUILD = os.environ["ZOKDORV_BUILD"]
 RELAY = os.path.join(BUILD, "relay/zokdorv-relay")
@@ -29,35 +31,17 @@ for program in (RELAY, LOAD):
     if not os.access(program, os.X_OK):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh)")
 work = tempfile.mkdtemp(prefix="zokdorv-relaystore-")
-running = []
+children = Processes()  # every process started here
+STOP_GRACE_S = 10
 
 def start_relay(name, *args):
     store = os.path.join(work, name + ".sqlite")
-    proc = subprocess.Popen([RELAY, "--port", "0", "--log-level", "warn", "--store", store] + list(args),
-                            stdout=subprocess.PIPE, stderr=open(os.path.join(work, name + ".log"), "w"),
-                            cwd=work, text=True)
-    running.append(proc)
-    line = proc.stdout.readline().strip()
-    m = re.match(r"zokdorv-relay listening on 127\.0\.0\.1:(\d+)$", line)
-    if not m:
-        sys.exit(f"relay did not start: {line!r}")
-    return proc, int(m.group(1)), store
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+    proc, port = children.start_relay(RELAY, ["--log-level", "warn", "--store", store] + list(args),
+                                      stderr=open(os.path.join(work, name + ".log"), "w"), cwd=work)
+    return proc, port, store
 
 def memory_mb(proc, key):
-    with open(f"/proc/{proc.pid}/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+    return memory_kb(proc.pid, key) / 1024
 
 def files_mb(store):
     sizes = [os.path.getsize(store + s) if os.path.exists(store + s) else 0 for s in ("", "-wal", "-shm")]
@@ -124,7 +108,7 @@ try:
                      f"{total:.2f} MB (database {parts[0]:.2f}, log {parts[1]:.2f}, index {parts[2]:.2f}); "
                      f"largest while posting {largest:.2f} MB; messages held {gauge(port, 'zokdorv_relay_messages_held')}",
                      "< 4 MB", largest < 4))
-        stop(proc)
+        stop(proc, STOP_GRACE_S)
 
     # 2. 80,000 messages of 100 characters.
     proc, port, store = start_relay("flood-read", "--hold-ms", "2500")
@@ -137,7 +121,7 @@ try:
                  f"store files {total:.2f} MB (log {parts[1]:.2f}); relay resident {memory_mb(proc, 'VmRSS'):.1f} MB "
                  f"(peak {memory_mb(proc, 'VmHWM'):.1f}); messages held {gauge(port, 'zokdorv_relay_messages_held')}; "
                  f"{g.get('messages', '?')} measured deliveries, failed {g.get('failed', '?')}, {elapsed:.0f} s", "", True))
-    stop(proc)
+    stop(proc, STOP_GRACE_S)
     proc, port, store = start_relay("flood-unread")
     t0 = time.time()
     r = load("rps", "--port", port, "--target", "put", "--concurrency", 32, "--seconds", 240, "--max-requests", 80000, "--pad", 88)
@@ -148,7 +132,7 @@ try:
                  f"store files {total:.2f} MB (log {parts[1]:.2f}); relay resident {memory_mb(proc, 'VmRSS'):.1f} MB "
                  f"(peak {memory_mb(proc, 'VmHWM'):.1f}); messages held {gauge(port, 'zokdorv_relay_messages_held')}; "
                  f"{elapsed:.0f} s", "", True))
-    stop(proc)
+    stop(proc, STOP_GRACE_S)
 
     # 3. The memory budget.
     proc, port, store = start_relay("budget", "--max-memory", "16", "--max-messages", "32767")
@@ -160,7 +144,7 @@ try:
     rows.append(("--max-memory 16, messages of 150 characters nobody reads",
                  f"{held} held, {used / 2**20:.1f} MB counted, then refused ({refused} refusals); relay resident "
                  f"{base:.1f} MB at start, peak {peak:.1f} MB", "peak - start <= 16 MB", peak - base <= 16))
-    stop(proc)
+    stop(proc, STOP_GRACE_S)
 
     # 4. Connections holding the largest unfinished request.
     proc, port, store = start_relay("connections", "--request-timeout-ms", "60000")
@@ -181,14 +165,13 @@ try:
     rows.append(("2,000 connections, each holding an unfinished request of 6 KB",
                  f"relay resident {before:.1f} -> {after:.1f} MB, {each_kb:.1f} KB each; at --max-connections 16000: "
                  f"{each_kb * 16000 / 1024:.0f} MB", "", True))
-    stop(proc)
+    stop(proc, STOP_GRACE_S)
 
     print()
     for label, value, goal, ok in rows:
         print(f"{label}\n    {value}" + (f"\n    goal {goal}: {'met' if ok else 'NOT met'}" if goal else ""))
     print(f"machine load average at the end: {os.getloadavg()[0]:.1f}")
 finally:
-    for proc in reversed(running):
-        stop(proc)
+    children.stop_all(STOP_GRACE_S)
     shutil.rmtree(work, ignore_errors=True)
 PY
