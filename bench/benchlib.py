@@ -12,6 +12,11 @@ import time
 
 LOOPBACK = "127.0.0.1"
 
+# A load generator is thousands of players at one address: the relay's per-address shares off.
+NO_PER_ADDRESS_LIMITS = ["--max-connections-per-address", "0", "--max-games-per-address", "0",
+                         "--max-matching-per-address", "0", "--requests-per-address", "0",
+                         "--join-refusals-per-address", "0"]
+
 
 class Processes:
     """Every process a script starts, so that none outlives it: stop_all() at the end, or at a

@@ -30,7 +30,7 @@ export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
 export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-4}" <<'PY'
 import os, shutil, statistics, subprocess, sys, tempfile
-from benchlib import Processes, free_port, memory_kb, stop, wait_port
+from benchlib import NO_PER_ADDRESS_LIMITS, Processes, free_port, memory_kb, stop, wait_port
 
 SECONDS = max(1.0, float(sys.argv[1]))
 BUILD = os.environ["ZOKDORV_BUILD"]
@@ -55,12 +55,8 @@ failed = False
 STOP_GRACE_S = 10
 
 def start_relay(args, name):
-    # The load generator is thousands of players at one address: no per-address share.
-    return children.start_relay(RELAY, ["--log-level", "warn",
-                                        "--max-messages", "32767", "--max-games", "100000",
-                                        "--max-connections-per-address", "0", "--max-games-per-address", "0",
-                                        "--max-matching-per-address", "0", "--requests-per-address", "0",
-                                        "--join-refusals-per-address", "0"] + args,
+    return children.start_relay(RELAY, ["--log-level", "warn", "--max-messages", "32767", "--max-games", "100000"]
+                                + NO_PER_ADDRESS_LIMITS + args,
                                 stderr=open(os.path.join(work, name + ".log"), "w"), cwd=work)
 
 def load(args):

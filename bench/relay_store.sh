@@ -15,14 +15,15 @@
 # How to run (after `bash scripts/build.sh`), from anywhere:
 #   bash bench/relay_store.sh
 #   ZOKDORV_BUILD=/path/to/build bash bench/relay_store.sh
-# Every process started here is stopped at the end.
+# The load comes from one address, so the relay's per-address limits are off. Every process
+# started here is stopped at the end.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
 export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
 import os, re, resource, shutil, socket, subprocess, sys, tempfile, time
-from benchlib import Processes, memory_kb, stop
+from benchlib import NO_PER_ADDRESS_LIMITS, Processes, memory_kb, stop
 
 BUILD = os.environ["ZOKDORV_BUILD"]
 RELAY = os.path.join(BUILD, "relay/zokdorv-relay")
@@ -36,7 +37,7 @@ STOP_GRACE_S = 10
 
 def start_relay(name, *args):
     store = os.path.join(work, name + ".sqlite")
-    proc, port = children.start_relay(RELAY, ["--log-level", "warn", "--store", store] + list(args),
+    proc, port = children.start_relay(RELAY, ["--log-level", "warn", "--store", store] + NO_PER_ADDRESS_LIMITS + list(args),
                                       stderr=open(os.path.join(work, name + ".log"), "w"), cwd=work)
     return proc, port, store
 
