@@ -196,9 +196,12 @@ void Session::RelayEnds(const QString& text) {
   used_ = true;
   const bool otherLeft = text.startsWith(QLatin1String("quit"));
   if (leaving_) {
+    // Only a post's reply can refuse our quit: a poll's end (the relay gave up on this player the
+    // moment it refused a message of his) must not end the quit's wait before it is even posted.
+    if (otherLeft || !transport_.LineAnswersPost()) return;
     // The refusal answers our quit or a message before it: the quit goes out once more only when
     // it has not been refused itself, and otherwise its wait ends now.
-    if (!otherLeft && !transport_.GiveUpRefusedPosts()) transport_.QuitPending = false;
+    if (!transport_.GiveUpRefusedPosts()) transport_.QuitPending = false;
     return;
   }
   if (otherLeft) {

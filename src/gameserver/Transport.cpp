@@ -325,7 +325,9 @@ bool Transport::HandleLines(int i, const std::vector<std::string>& lines, quint6
       continue;
     }
     const ReplyLine keys = ReadReplyLine(line);
+    lineSocket_ = i;
     client_.SessionKeys(keys);
+    lineSocket_ = -1;
     if (play != play_ || !client_.PlayOn()) return false;
     HandleTransportKeys(i, keys);
     if (play != play_ || !client_.PlayOn()) return false;

@@ -100,6 +100,8 @@ class Transport : public QObject {
   // waiting moves up to the number right after the refused one. False when there is no quit left
   // to post (none was queued, or the refused post was the quit itself).
   bool GiveUpRefusedPosts();
+  // Whether the reply line the session is handling answers a post (socket 0), not a poll.
+  bool LineAnswersPost() const { return lineSocket_ == 0; }
   // Start and end of every play; the relay address is kept.
   void Reset();
   // All relay sockets closed, timers stopped.
@@ -135,6 +137,7 @@ class Transport : public QObject {
   std::array<std::string, kRingSize> ring_{};
   int queuedSeq_ = 0;
   int postedSeq_ = 0;
+  int lineSocket_ = -1;  // the socket whose reply line the session is handling
   std::array<int, 6> receivedSeq_{};  // index 1..5
   std::array<bool, kSockets> idle_{};
   std::array<int, kSockets> ticksSinceConnect_{};

@@ -90,6 +90,7 @@ class GameServerSessionTest : public QObject {
   void disconnectPostsTheQuitFirst();
   void aRefusedPostIsFollowedByTheQuitOnce_data();
   void aRefusedPostIsFollowedByTheQuitOnce();
+  void aPollEndingThePlayDoesNotCutTheQuitsWaitShort();
   void disconnectWhileTheRelayIsDownTriesTheQuitOnce();
   void keysInsideAChatLineAreData();
   void overlongAndEndlessRepliesAreCut();
@@ -416,6 +417,39 @@ void GameServerSessionTest::aRefusedPostIsFollowedByTheQuitOnce() {
   QCOMPARE(posts.mid(2), (QStringList{QStringLiteral("1_3 Ana:hello"), QStringLiteral("1_4 Ana:quit")}));
   QCOMPARE(m.chat.count(QStringLiteral("* Too many messages in this game.")), atExit ? 0 : 1);
   QVERIFY(!m.chat.contains(QStringLiteral("* Message out of order.")));
+}
+
+// The relay refuses a message and gives up on the player at once, so his polls are answered with
+// the end of the play while his quit is still under way: only the quit's own answer ends its wait.
+void GameServerSessionTest::aPollEndingThePlayDoesNotCutTheQuitsWaitShort() {
+  FakeRelay relay;
+  bool refused = false;
+  StandardRelay(relay, 1, [&](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+    if (refused) return FakeRelay::Reply({":sys15Por* The others were told that you left."});
+    return FakeRelay::Reply({});
+  });
+  auto standard = relay.answer;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    if (r.value("put_move") == QLatin1String("1_3")) {
+      // The polls say so once the refusal has surely arrived.
+      QTimer::singleShot(100, &relay, [&] { refused = true; });
+      return FakeRelay::Reply({":sys15Por* Too many messages in this game."});
+    }
+    return standard(r);
+  };
+  // The quit's acknowledgement comes after a poll or two have said the player is gone.
+  relay.delayMs = [](const Request& r) { return r.value("put_move") == QLatin1String("1_4") ? 800 : 0; };
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.OthersPresent() && m.gs.Relay().PostedSeq() == 2; }, kWait));
+  m.gs.SendChatLine(QStringLiteral("hello"));
+  QVERIFY(QTest::qWaitFor([&] { return m.state().Network.NetworkMode == 0; }, kWait));
+  QTest::qWait(1000);
+  QCOMPARE(m.chat.count(QStringLiteral("* Too many messages in this game.")), 1);
+  QCOMPARE(Posted(relay).mid(2), (QStringList{QStringLiteral("Ana:hello"), QStringLiteral("Ana:quit")}));
+  // The game waited for the quit's acknowledgement instead of closing its connection.
+  QCOMPARE(relay.answersNotWaitedFor, 0);
 }
 
 void GameServerSessionTest::disconnectWhileTheRelayIsDownTriesTheQuitOnce() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QStringList>
 #include <QUrlQuery>
@@ -39,18 +40,25 @@ struct Request {
 class FakeRelay : public QObject {
  public:
   std::function<std::optional<QByteArray>(const Request&)> answer;
+  // Milliseconds before the answer to a request goes out (at once when unset or 0).
+  std::function<int(const Request&)> delayMs;
   QList<Request> requests;
+  // Delayed answers whose connection the game closed before they went out.
+  int answersNotWaitedFor = 0;
 
   FakeRelay() {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto* buffer = new QByteArray;
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        auto* delayed = new bool(false);  // an answer waits for its delay
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, buffer, delayed] {
+          if (*delayed) ++answersNotWaitedFor;
           delete buffer;
+          delete delayed;
           socket->deleteLater();
         });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, delayed] {
           *buffer += socket->readAll();
           const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
           if (headerEnd < 0) return;
@@ -69,8 +77,18 @@ class FakeRelay : public QObject {
           requests << r;
           const std::optional<QByteArray> reply = answer ? answer(r) : QByteArray(Reply({}));
           if (!reply) return;
-          socket->write(*reply);
-          socket->disconnectFromHost();
+          const auto send = [socket, delayed, bytes = *reply] {
+            *delayed = false;
+            socket->write(bytes);
+            socket->disconnectFromHost();
+          };
+          const int delay = delayMs ? delayMs(r) : 0;
+          if (delay <= 0) {
+            send();
+            return;
+          }
+          *delayed = true;
+          QTimer::singleShot(delay, socket, send);
         });
       }
     });
