@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,13 +34,18 @@ QString UntidyStatus(const QString& output) {
   return {};
 }
 
-// Player 1's posts as the relay logged them: "N outcome", N the message number.
+// Player 1's posts as the relay logged them: "N outcome", N the message number, each number once.
+// A number posted again is left out: the game posts the message under way again when the quit
+// takes its socket, or when its acknowledgement was lost.
 QStringList FirstPlayerPosts(const QString& log) {
   static const QRegularExpression post(QStringLiteral("put_move=1_(\\d+)&\\S*\" (.+) \\d+\\.\\d+ms"));
   QStringList posts;
+  QSet<QString> numbers;
   for (const QString& line : log.split(QLatin1Char('\n'))) {
     const QRegularExpressionMatch m = post.match(line);
-    if (m.hasMatch()) posts << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    if (!m.hasMatch() || numbers.contains(m.captured(1))) continue;
+    numbers.insert(m.captured(1));
+    posts << m.captured(1) + QLatin1Char(' ') + m.captured(2);
   }
   return posts;
 }
@@ -310,8 +316,11 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
     QVERIFY(Join(QStringLiteral("Bo"), 2, gameId));
   }
   CHECK_EMPTY(ExitProblems({ana}, kShortGameMs));
+  // The relay refuses the message and gives up on the player at once: the reply to the refused
+  // post or to the player's next poll, whichever the game reads first, ends the play and is shown.
   const QString refusal = QStringLiteral("* Too many messages in this game.");
-  QCOMPARE(ana->Output().count(refusal), atExit ? 0 : 1);
+  const QString gaveUp = QStringLiteral("* The others were told that you left.");
+  QCOMPARE(ana->Output().count(refusal) + ana->Output().count(gaveUp), atExit ? 0 : 1);
   QVERIFY(ana->Output().count(QStringLiteral("Game Server play ended")) <= 1);
   CHECK_EMPTY(UntidyStatus(ana->Output()));
   // During the play: refused once, then the quit, numbered right after the refused message. At
