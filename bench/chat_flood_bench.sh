@@ -71,10 +71,10 @@ def peer(port, name):
 try:
     port = free_port()
     server = children.start([GAME, "--server=%d" % port, "--no-upnp", "--name", "Srv"], env=environment("server"),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_listening(port, 2000)
     client = children.start([GAME, "--connect", "127.0.0.1:%d" % port, "--name", "Cli"], env=environment("client"),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(3)
     reader = peer(port, b"Reader")
     mute = peer(port, b"Mute")

@@ -63,7 +63,7 @@ def network_game(run, template):
         if i == 1:
             wait_listening(port)
         p = children.start([GAME] + arguments[i] + ["--name", n, "--trace", traces[i]] + common,
-                            env=game_environment(datas[i]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                           env=game_environment(datas[i]), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         processes.append(p)
 
     write_times, throws, peaks = [], [], [0, 0, 0]
