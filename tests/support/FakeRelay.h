@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zokdorv::testing {
@@ -51,11 +52,11 @@ class FakeRelay : public QObject {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto* buffer = new QByteArray;
-        auto* delayed = new bool(false);  // an answer waits for its delay
+        // An answer waits for its delay; shared, since its timer may fire after the disconnect.
+        auto delayed = std::make_shared<bool>(false);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, buffer, delayed] {
           if (*delayed) ++answersNotWaitedFor;
           delete buffer;
-          delete delayed;
           socket->deleteLater();
         });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, delayed] {
