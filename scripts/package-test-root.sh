@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the game and relay packages in a clean, minimal Debian 12 root that debootstrap makes
 # from this machine's own apt source, where a runtime dependency the packages forget would show;
-# starts the window offscreen and plays the screenshot tour there, runs the simulator, and the relay as its system user answering on
-# loopback; then removes and purges both and checks that nothing of theirs is left. Says so and
-# skips where no such root can be made. Caches nothing: every run starts from an empty folder.
+# starts the window offscreen and plays the screenshot tour there, runs the simulator, and the
+# relay as its system user answering on loopback; then removes and purges both and checks that
+# nothing of theirs is left. Says so and skips where no such root can be made. Caches nothing:
+# every run starts from an empty folder.
 # Usage (as root; scripts/package-test.sh runs it): scripts/package-test-root.sh GAME.deb RELAY.deb
 # (the tour is the build's: ZOKDORV_SCREENSHOTS names another zokdorv-screenshots)
 set -euo pipefail
