@@ -7,6 +7,7 @@
 
 #include "config/StoredSettings.h"
 #include "connectivity/AddressDiscovery.h"
+#include "net/Inbox.h"
 
 namespace zokdorv::connectivity {
 
@@ -31,8 +32,12 @@ bool PortMapping::GatewayKnown() const {
 }
 
 void PortMapping::Pump() {
-  if (pumpEvents) pumpEvents();
-  else QCoreApplication::processEvents();
+  if (pumpEvents) {
+    pumpEvents();
+    return;
+  }
+  const net::EventNesting::Scope nested;
+  QCoreApplication::processEvents();
 }
 
 void PortMapping::SendDiscovery(int index, const QString& internalAddress, int port) {

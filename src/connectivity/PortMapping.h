@@ -63,6 +63,7 @@ class PortMapping : public QObject, public net::GatewayMapper {
   // DiscoveryRequest with search target `index`; the internal address and port are those the
   // mapping will ask for.
   void SendDiscovery(int index, const QString& internalAddress, int port) override;
+  void CloseSocket() override { socket_->CloseSck(); }
   bool Confirmed() const override { return confirmed_; }
   void ClearConfirmed() override { confirmed_ = false; }
   int StoredSearchIndex() const override { return wen_; }

@@ -216,6 +216,7 @@ void Game::EnterDefinitionPhase() {
   const NetworkState& n = s_.Network;
   s_.TestModeActive = false;
   s_.Network.SeatMessageCount = 0;
+  s_.Network.OptionsAwaited = false;
   c.DiceVisible = false;
   c.RollButtonVisible = n.NetworkMode != 2 && !(n.NetworkPlay && n.ConnectedCount != 1);
   c.ViewMenusEnabled = false;

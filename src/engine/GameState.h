@@ -59,6 +59,7 @@ struct NetworkState {
   int LocalSeat = 0;              // this machine's 0-based seat in the game's player order
   std::array<std::string, 5> PlayerRows{};  // host-list rows by seat: address or number, " ", type, name
   int SeatMessageCount = 0;       // seat messages received since the last complete set of five
+  bool OptionsAwaited = false;    // seated by the server, its options not yet applied
 
   bool Networked() const { return NetworkPlay || NetworkMode == 2; }
 };

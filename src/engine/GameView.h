@@ -44,6 +44,8 @@ class GameView {
   virtual void FieldStored(int /*player*/, int /*throwNumber*/, int /*field*/, int /*value*/) {}
   // The last field was written. recordStatistics: a full table; recordBestResults: also no test run since New Game.
   virtual void GameEnded(bool /*recordStatistics*/, bool /*recordBestResults*/) {}
+  // The last field was written: said before the game-over sound, which runs events while it plays.
+  virtual void GameOverReached() {}
 
   // Lets pending window events run; nothing headless. True when events ran, which may have
   // changed the game.

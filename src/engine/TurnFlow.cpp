@@ -241,6 +241,7 @@ void Game::WriteField(int field, bool evaluate) {
     c.RollButtonVisible = false;
     s_.GameOver = true;
     if (s_.TestModeActive) StoreSums(p);
+    view_->GameOverReached();
     PlaySound(kSoundGameOver);
     const bool full = s_.FullTable();
     if (!s_.TestModeActive) c.StatisticsMenuEnabled = true;

@@ -85,12 +85,16 @@ void Session::Command(int index) {
 
 void Session::EndPlay(bool postQuit) {
   GameState& s = game_.State();
+  ++play_;
+  direct_.ForgetPlay();
   if (postQuit && On() && !quitSuppressed_) {
     transport_.QuitPending = true;
     transport_.PostQuit(nickname(), false);
   }
   s.Network.NetworkMode = 0;
   transport_.CloseAll();
+  // Every socket closes with the play, the direct ones and the router's too.
+  direct_.CloseDirectSockets();
   s.GameOver = true;
   s.AbortWaitFlag = true;
   ResetPlay();
@@ -124,7 +128,8 @@ void Session::StartPlay(int index) {
   Sync();
   game_.NewGameReset();
   // Throws of an earlier play that still waited for their turn must not enter this one.
-  direct_.MessageInterpreter().ForgetTurns();
+  ++play_;
+  direct_.ForgetPlay();
   panel_.PanelVisible = false;
   panel_.WaitingVisible = !othersPresent_;
   emit layoutWanted(true);
@@ -204,19 +209,30 @@ void Session::RelayEnds(const QString& text) {
     if (!transport_.GiveUpRefusedPosts()) transport_.QuitPending = false;
     return;
   }
-  if (otherLeft) {
-    Chat(T(TextId::GsOtherPlayerOffline));
-    if (On()) {
-      othersPresent_ = false;
-      quitSuppressed_ = true;
-      EndGameServerPlay();
+  if (!On()) {
+    if (otherLeft) {
+      Chat(T(TextId::GsOtherPlayerOffline));
+      return;
     }
+    Chat(text);
+    transport_.GiveUpRefusedPosts();
+    EndGameServerPlay();
     return;
   }
-  Chat(text);
-  // The refused message is not posted again: the quit follows it.
-  transport_.GiveUpRefusedPosts();
-  EndGameServerPlay();
+  // Nothing more goes out but the quit, which follows the refused message; the end itself
+  // waits for the messages that were delivered before it.
+  transport_.Ending = true;
+  if (!otherLeft) transport_.GiveUpRefusedPosts();
+  PostForThisPlay(0, [this, text, otherLeft] {
+    if (otherLeft) {
+      Chat(T(TextId::GsOtherPlayerOffline));
+      othersPresent_ = false;
+      quitSuppressed_ = true;
+    } else {
+      Chat(text);
+    }
+    EndGameServerPlay();
+  });
 }
 
 void Session::CheckEstablished() {
@@ -250,12 +266,20 @@ void Session::CheckEstablished() {
   t.BeginPolling();
 }
 
-void Session::Deliver(int player, const std::string& message) {
-  if (message.starts_with("* Play")) {
-    PlaySignal();
-    return;
-  }
-  direct_.MessageInterpreter().InterpretMessages(player - 1, FromBytes(message).toStdString());
+bool Session::PostForThisPlay(std::size_t bytes, std::function<void()> handler) {
+  return direct_.Events().Post(bytes, [this, play = play_, run = std::move(handler)] {
+    if (play == play_ && On()) run();
+  });
+}
+
+bool Session::Deliver(int player, const std::string& message) {
+  return PostForThisPlay(message.size(), [this, player, message] {
+    if (message.starts_with("* Play")) {
+      PlaySignal();
+      return;
+    }
+    direct_.MessageInterpreter().InterpretMessages(player - 1, FromBytes(message).toStdString());
+  });
 }
 
 void Session::PlaySignal() {
@@ -364,7 +388,8 @@ void Session::GameStartsHere() {
   if (startAnnounced_) return;
   startAnnounced_ = true;
   playSound(kSoundGameBegins);
-  direct_.MessageInterpreter().InterpretMessages(1, "* Play.|");
+  // Shown here at once, as a line from player 2 would show, not behind what player 2 sent.
+  direct_.MessageInterpreter().ShowChatLine(1, "* Play.");
 }
 
 void Session::ComputerTakesOwnSeat() {

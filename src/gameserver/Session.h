@@ -101,7 +101,7 @@ class Session : public QObject, public TransportClient, public net::GameServerSi
   void SendSessionRequest() override;
   void SessionKeys(const ReplyLine& line) override;
   void CheckEstablished() override;
-  void Deliver(int player, const std::string& message) override;
+  bool Deliver(int player, const std::string& message) override;
   void DirectoryFailed(DirectoryEnd why, const QString& notice) override;
   void PumpEvents() override;
 
@@ -147,6 +147,10 @@ class Session : public QObject, public TransportClient, public net::GameServerSi
   int playSignals_ = 0;
   bool startAnnounced_ = false;  // the local "* Play." of this play was shown
   bool leaving_ = false;         // the leave steps are running, or the window is closing
+  // Bumped when a play starts or ends: what the relay delivered for an earlier play is dropped.
+  quint64 play_ = 0;
+  // Runs `handler` in its turn among the play's events, unless the play ended meanwhile.
+  bool PostForThisPlay(std::size_t bytes, std::function<void()> handler);
 };
 
 }  // namespace zokdorv::gameserver

@@ -63,7 +63,7 @@ Transport::~Transport() {
 // --- Sending --------------------------------------------------------------------------------
 
 void Transport::QueueMessage(const QString& text) {
-  if (!SessionEstablished || !client_.PlayOn()) return;
+  if (!SessionEstablished || !client_.PlayOn() || (Ending && !QuitPending)) return;
   // Neither limit is reached in real play; a message beyond them is dropped rather than
   // overwriting one that still waits for its acknowledgement.
   if (queuedSeq_ + 1 >= kSequenceLimit || queuedSeq_ - postedSeq_ >= kRingSize) return;
@@ -367,10 +367,10 @@ void Transport::HandleTransportKeys(int i, const ReplyLine& keys) {
     ring_[*keys.Acknowledged % kRingSize].clear();
     postedSeq_ = *keys.Acknowledged;
   }
-  if (keys.MessageNumber && i >= 1 && *keys.MessageNumber == receivedSeq_[i] + 1) {
+  if (keys.MessageNumber && i >= 1 && *keys.MessageNumber == receivedSeq_[i] + 1 &&
+      client_.Deliver(i, keys.Message + "|")) {
     receivedSeq_[i] = *keys.MessageNumber;
     Timing("delivered", i, *keys.MessageNumber);
-    client_.Deliver(i, keys.Message + "|");
   }
   if (keys.PollStep) {
     pollStep_ = *keys.PollStep;
@@ -420,6 +420,7 @@ void Transport::Reset() {
   armedDelay_.fill(-1);
   CloseAll();
   SessionEstablished = false;
+  Ending = false;
 }
 
 }  // namespace zokdorv::gameserver

@@ -30,8 +30,9 @@ class TransportClient {
   virtual void SessionKeys(const ReplyLine& line) = 0;
   // After every reply line.
   virtual void CheckEstablished() = 0;
-  // A message from player `player` (1..5), as the relay delivered it, with "|" appended.
-  virtual void Deliver(int player, const std::string& message) = 0;
+  // A message from player `player` (1..5), as the relay delivered it, with "|" appended; false
+  // when it cannot be taken now (it is asked for again).
+  virtual bool Deliver(int player, const std::string& message) = 0;
   // The directory ended the play: no quit message is posted; `message` goes to a message box.
   enum class DirectoryEnd { Closed, Expired, NotFound, Refused };
   virtual void DirectoryFailed(DirectoryEnd why, const QString& notice) = 0;
@@ -65,6 +66,8 @@ class Transport : public QObject {
   std::string GameCode;
   int MyPlayerNumber = 0;
   bool QuitPending = false;
+  // The relay refused a post or said the play is over: nothing more is queued but the quit.
+  bool Ending = false;
 
   const RelayAddress& Relay() const { return relay_; }
   int DirectoryAttempts() const { return directoryAttempts_; }

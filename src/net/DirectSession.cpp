@@ -20,16 +20,69 @@ DirectSession::DirectSession(Game& game, QObject* parent)
   for (int k = 0; k < kSlots; ++k) {
     auto* socket = new Socket(this);
     slots_[k] = socket;
-    connect(socket, &Socket::ConnectEvent, this, [this, k] { OnConnect(k); });
-    connect(socket, &Socket::DataArrival, this, [this, k](int) { OnDataArrival(k); });
-    connect(socket, &Socket::CloseSckEvent, this, [this, k] { OnClose(k); });
-    connect(socket, &Socket::ErrorEvent, this, [this, k](int, const QString&, const QString&) { OnError(k); });
+    // Every event of a connection waits its turn in the inbox; only the completion of a send,
+    // which ends a wait and changes no game state, counts at once.
+    connect(socket, &Socket::ConnectEvent, this, [this, k] { PostSlotEvent(k, [this, k] { OnConnect(k); }); });
+    connect(socket, &Socket::DataArrival, this, [this, k](int) { DataArrived(k); });
+    connect(socket, &Socket::CloseSckEvent, this, [this, k] { PostSlotEvent(k, [this, k] { OnClose(k); }); });
+    connect(socket, &Socket::ErrorEvent, this, [this, k](int, const QString&, const QString&) {
+      PostSlotEvent(k, [this, k] { OnError(k); });
+    });
     connect(socket, &Socket::SendComplete, this, [this] { sendComplete_ = true; });
   }
   connect(slots_[0], &Socket::ConnectionRequest, this, &DirectSession::OnConnectionRequest);
   connect(&joinWatch_, &JoinWatch::silent, this, [this](int slot) {
-    if (server_ && slots_[slot]->State() == Socket::kConnected) DropPeer(slot);
+    PostSlotEvent(slot, [this, slot] {
+      if (server_ && slots_[slot]->State() == Socket::kConnected) DropPeer(slot);
+    });
   });
+}
+
+void DirectSession::PostSlotEvent(int k, std::function<void()> handler) {
+  const quint64 generation = slots_[k]->Generation();
+  inbox_.Post(0, [this, k, generation, run = std::move(handler)] {
+    // The connection was closed since (its slot may hold another one now): its events are gone
+    // with it.
+    if (slots_[k]->Generation() == generation) run();
+  });
+}
+
+void DirectSession::DataArrived(int k) {
+  Socket* socket = slots_[k];
+  // Nobody sends this much without a message end: a broken or hostile peer, dropped in its
+  // turn (the socket reads no further meanwhile).
+  QByteArray peeked;
+  if (socket->PeekData(peeked) != 0) return;
+  if (peeked.size() - (peeked.lastIndexOf('|') + 1) > kMaxUnframedBytes) {
+    PostSlotEvent(k, [this, k] {
+      if (server_) {
+        DropPeer(k);
+      } else {
+        slots_[k]->CloseSck();
+        ShowConnectionTrouble(k);
+      }
+    });
+    return;
+  }
+  // One waiting read per connection: it takes everything complete that arrived until its turn.
+  if (dataQueued_[k]) return;
+  dataQueued_[k] = true;
+  PostSlotEvent(k, [this, k] {
+    dataQueued_[k] = false;
+    OnDataArrival(k);
+  });
+}
+
+void DirectSession::ForgetPlay() { interpreter_.ForgetTurns(); }
+
+void DirectSession::CloseDirectSockets() {
+  for (int k = 0; k < kSlots; ++k) {
+    slots_[k]->CloseSck();
+    seatOfSlot_[k] = -1;
+    dataQueued_[k] = false;
+  }
+  for (int j = 1; j <= 4; ++j) joinWatch_.Forget(j);
+  if (gatewayMapper) gatewayMapper->CloseSocket();
 }
 
 DirectSession::~DirectSession() {
@@ -47,10 +100,12 @@ bool DirectSession::NoticeEnglish() const {
 }
 
 void DirectSession::PumpEvents() {
-  if (pumpEvents)
+  if (pumpEvents) {
     pumpEvents();
-  else
-    QCoreApplication::processEvents();
+    return;
+  }
+  const EventNesting::Scope nested;
+  QCoreApplication::processEvents();
 }
 
 void DirectSession::SyncNetworkState() {
@@ -146,11 +201,12 @@ void DirectSession::ShowConnectionTrouble(int slot) {
 // --- Socket events --------------------------------------------------------------------------
 
 void DirectSession::OnConnectionRequest(qintptr requestId) {
-  const BusyScope scope(busy_);
-  PublishConnectedCount();
+  // The socket takes a request only while its event runs: the caller is accepted or turned away
+  // now, and what that changes in the lobby waits its turn with the other events. A slot whose
+  // close or error still waits there is not free yet.
   int free = -1;
   for (int j = 1; j <= 4 && free < 0; ++j)
-    if (slots_[j]->State() != Socket::kConnected) free = j;
+    if (slots_[j]->State() == Socket::kClosed) free = j;
   if (free < 0) {
     Socket* spare = slots_[kSpareSlot];
     spare->CloseSck();
@@ -165,8 +221,11 @@ void DirectSession::OnConnectionRequest(qintptr requestId) {
     slot->Accept(requestId);
     seatOfSlot_[free] = -1;
     joinWatch_.Accepted(free);
-    OnConnect(free);
-    PublishConnectedCount();
+    PostSlotEvent(free, [this, free] {
+      const BusyScope scope(busy_);
+      OnConnect(free);
+      PublishConnectedCount();
+    });
   } else {
     // During a game, or before the server pressed OK, a caller is turned away.
     slot->Accept(requestId);
@@ -195,16 +254,6 @@ void DirectSession::OnDataArrival(int k) {
   QByteArray buffered;
   if (socket->PeekData(buffered) != 0) return;
   const qsizetype end = buffered.lastIndexOf('|') + 1;
-  // Nobody sends this much without a message end: a broken or hostile peer.
-  if (buffered.size() - end > kMaxUnframedBytes) {
-    if (server_) {
-      DropPeer(k);
-    } else {
-      socket->CloseSck();
-      ShowConnectionTrouble(k);
-    }
-    return;
-  }
   // The finished messages go now, the unfinished one waits for its end: a busy peer's stream
   // seldom pauses exactly at a message end.
   if (end == 0) return;

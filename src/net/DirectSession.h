@@ -17,6 +17,7 @@
 #include "engine/Game.h"
 #include "net/GameServerSide.h"
 #include "net/GatewayMapper.h"
+#include "net/Inbox.h"
 #include "net/Interpreter.h"
 #include "net/JoinWatch.h"
 #include "net/NetworkPanelModel.h"
@@ -96,6 +97,13 @@ class DirectSession : public QObject, public SessionHooks {
   JoinWatch& Joins() { return joinWatch_; }
   Socket* Slot(int index) const { return slots_[index]; }
   Interpreter& MessageInterpreter() { return interpreter_; }
+  // Every event of the play waits here for its turn; the Game Server's deliveries too.
+  Inbox& Events() { return inbox_; }
+  // A new game, a new approval or the end of a play: what belongs to the old one goes.
+  void ForgetPlay();
+  // Starting a Game Server play: the direct connections, the listening socket and the router's
+  // socket close.
+  void CloseDirectSockets();
   bool GatewayMappingTried() const { return gatewayMappingTried_; }
   // Inside a received batch or a send: a new turn started now would run nested inside them.
   bool Busy() const { return busy_ > 0; }
@@ -137,6 +145,10 @@ class DirectSession : public QObject, public SessionHooks {
   void playersChanged();
 
  private:
+  // Queues a socket's event; it runs only while the connection it came from is still the one
+  // in its slot.
+  void PostSlotEvent(int k, std::function<void()> handler);
+  void DataArrived(int k);
   void OnConnectionRequest(qintptr requestId);
   void OnConnect(int k);
   void OnDataArrival(int k);
@@ -155,6 +167,8 @@ class DirectSession : public QObject, public SessionHooks {
 
   Game& game_;
   Interpreter interpreter_;
+  Inbox inbox_;
+  std::array<bool, kSlots> dataQueued_{};
   JoinWatch joinWatch_;
   std::array<Socket*, kSlots> slots_{};
   std::array<int, kSlots> seatOfSlot_{};

@@ -113,6 +113,8 @@ void DirectSession::ShowLobby() {
 
 void DirectSession::Approve() {
   GameState& s = game_.State();
+  // Nothing of an earlier game may start this one.
+  ForgetPlay();
   const bool gameServerOn = GameServerOn();
   // Connections that never said who they are get no seat; the game turns callers away anyway.
   for (int c = 1; c <= 4 && !gameServerOn; ++c)

@@ -84,6 +84,7 @@ ThrowMessage CurrentThrow(const GameState& s) {
 void DirectSession::SendRollMessage() {
   ThrowMessage m = CurrentThrow(game_.State());
   m.Field = game_.State().AnnouncedField;
+  interpreter_.RollSent(m.Player);
   emit throwMessage(m, true);
   SendToAll(Q(ComposeRoll(m.ThrowNumber, m.Player, m.Dice, m.Held, m.Field)));
 }

@@ -19,6 +19,8 @@ class GatewayMapper {
   virtual int StoredSearchIndex() const = 0;
   // Removes the mappings this run made.
   virtual void CleanUp() = 0;
+  // Closes the socket it talks to the router on (a Game Server play needs none).
+  virtual void CloseSocket() {}
 };
 
 }  // namespace zokdorv::net

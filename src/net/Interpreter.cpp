@@ -17,37 +17,18 @@ bool GameUnderWay(const GameState& s) { return s.ThrowNumber > 0 || s.FieldsWrit
 }  // namespace
 
 void Interpreter::InterpretMessages(int sender, std::string_view batch) {
-  // Applying a message runs events (sends wait, the window repaints), and a batch that arrives
-  // meanwhile would be applied in the middle of it: a write half done would end the next turn
-  // that such a batch began. It waits until this one is done, within a bound; past the bound it
-  // runs at once as before.
-  if (interpreting_) {
-    if (deferredBytes_ + batch.size() <= kMaxDeferredBytes) {
-      deferredBytes_ += batch.size();
-      deferred_.emplace_back(sender, std::string(batch));
-      return;
-    }
-    InterpretBatch(sender, batch);
-    return;
-  }
-  interpreting_ = true;
-  InterpretBatch(sender, batch);
-  while (!deferred_.empty()) {
-    const auto [next, text] = std::move(deferred_.front());
-    deferred_.pop_front();
-    deferredBytes_ -= text.size();
-    InterpretBatch(next, text);
-  }
-  interpreting_ = false;
-}
-
-void Interpreter::InterpretBatch(int sender, std::string_view batch) {
   for (const std::string& segment : SplitBatch(batch)) Receive(sender, ShowableText(segment));
 }
 
-std::deque<std::string>* Interpreter::HeldQueue(int sender) {
-  if (game_.State().Network.NetworkMode != 2 || sender < 0 || sender >= kPlayerSlots) return nullptr;
-  return &held_[static_cast<std::size_t>(sender)];
+Interpreter::HeldQueueType* Interpreter::HeldQueue(int sender, const std::string& segment) {
+  if (game_.State().Network.NetworkMode == 2) {
+    if (sender < 0 || sender >= kPlayerSlots) return nullptr;
+    return &held_[static_cast<std::size_t>(sender)];
+  }
+  if (!Contains(segment, kThrowTag)) return nullptr;
+  const auto m = ParseThrow(segment);
+  if (!m || m->Player < 0 || m->Player >= kPlayerSlots) return nullptr;
+  return &held_[static_cast<std::size_t>(m->Player)];
 }
 
 std::size_t Interpreter::HeldSegments() const {
@@ -62,21 +43,27 @@ void Interpreter::ForgetTurns() {
   lastWrite_.fill({});
 }
 
+void Interpreter::ShowChatLine(int sender, const std::string& segment) {
+  const std::string prefix =
+      hooks_.ShowIpInChat() ? std::string("[") + hooks_.RemoteAddress(sender) + std::string("] ") : std::string();
+  hooks_.AppendChat(prefix + segment);
+}
+
 void Interpreter::Receive(int sender, const std::string& segment) {
-  std::deque<std::string>* queue = HeldQueue(sender);
+  HeldQueueType* queue = HeldQueue(sender, segment);
   if (queue && !queue->empty()) {
     // A player's segments keep their order behind a waiting one.
     if (queue->size() >= kMaxHeldPerPlayer && !releasing_) {
-      const std::string oldest = queue->front();
+      const auto [from, oldest] = queue->front();
       queue->pop_front();
-      HandleSegment(sender, oldest, false);
+      HandleSegment(from, oldest, false);
     }
-    queue->push_back(segment);
+    queue->emplace_back(sender, segment);
     ReleaseHeld();
     return;
   }
   if (HandleSegment(sender, segment, queue != nullptr) == Outcome::Waits) {
-    queue->push_back(segment);
+    queue->emplace_back(sender, segment);
     return;
   }
   ReleaseHeld();
@@ -87,14 +74,11 @@ void Interpreter::ReleaseHeld() {
   releasing_ = true;
   for (bool progress = true; progress;) {
     progress = false;
-    for (int sender = 0; sender < kPlayerSlots; ++sender) {
-      std::deque<std::string>& queue = held_[static_cast<std::size_t>(sender)];
-      // The head stays queued while it is handled: a nested batch from the same player queues
-      // behind it.
+    for (auto& queue : held_) {
       while (!queue.empty()) {
-        const std::string head = queue.front();
+        const auto [from, head] = queue.front();
         const std::uint64_t generation = forgotten_;
-        const Outcome outcome = HandleSegment(sender, head, true);
+        const Outcome outcome = HandleSegment(from, head, true);
         // A new game inside it emptied every queue: there is no head to take off any more.
         if (forgotten_ != generation) {
           progress = true;
@@ -124,9 +108,7 @@ Interpreter::Outcome Interpreter::HandleSegment(int sender, const std::string& s
 
   const bool quit = t.ends_with(":quit");
   if (!IsSystemMessage(segment)) {
-    const std::string prefix =
-        hooks_.ShowIpInChat() ? std::string("[") + hooks_.RemoteAddress(sender) + std::string("] ") : std::string();
-    hooks_.AppendChat(prefix + segment);
+    ShowChatLine(sender, segment);
     if (!gameServer && hooks_.IsServer() && quit) hooks_.DropPeer(sender);
     if (gameServer && quit) hooks_.GameServerQuit();
   }
@@ -137,9 +119,10 @@ Interpreter::Outcome Interpreter::HandleSegment(int sender, const std::string& s
   }
 
   if (Contains(segment, kThrowTag)) {
-    // Before this machine's game has started, a throw waits for it on the Game Server.
+    // Before this machine's game has started, a throw waits for it on the Game Server; in
+    // direct play the panel shows only between games, and a throw then is ignored.
     if (hooks_.PanelShowing()) {
-      if (mayWait && ParseThrow(segment)) return Outcome::Waits;
+      if (mayWait && gameServer && ParseThrow(segment)) return Outcome::Waits;
     } else {
       const auto m = ParseThrow(segment);
       const ThrowVerdict verdict = m ? ApplyThrow(sender, *m) : ThrowVerdict::Dropped;
@@ -178,6 +161,8 @@ Interpreter::ThrowVerdict Interpreter::ApplyThrow(int sender, const ThrowMessage
   // take the turn back. A turn has one write.
   const bool sameTurn = s.ThrowNumber > 0 && player == s.CurrentPlayer;
   const bool nextTurn = (s.TurnWritten || s.ThrowNumber == 0) && m.Player == s.CurrentPlayer % s.PlayerCount;
+  // No throw of a game counts before its options: they may change the dice and the table.
+  if (s.Network.OptionsAwaited) return ThrowVerdict::Early;
   LastWrite& last = lastWrite_[static_cast<std::size_t>(player)];
   if (!m.Write) {
     const bool trailing = last.Valid && last.ThrowNumber == m.ThrowNumber && last.Dice == m.Dice;
@@ -201,9 +186,12 @@ Interpreter::ThrowVerdict Interpreter::ApplyThrow(int sender, const ThrowMessage
     // turn the writer's announcement is known here too.
     const bool announcementKnown = sameTurn && s.ThrowNumber >= 2;
     if (!WriteValueFits(s, player, m.Dice, m.Field, m.Value, announcementKnown)) return ThrowVerdict::Dropped;
-    last = {true, m.ThrowNumber, m.Dice};
+    // A person sends no roll after his write. On the Game Server every seat is joined as a
+    // person, so there any writer may be a computer.
+    if (s.Network.NetworkMode == 2 || s.Type(player) == 'C') last = {true, m.ThrowNumber, m.Dice};
   }
 
+  if (!m.Write) ForgetTrailingRollsBefore(m.Player);
   ControlState& c = s.Controls;
   // The first roll of a turn starts it here as it did on the roller's machine; the roll that
   // follows an early write of the same turn leaves the write standing.
@@ -241,6 +229,15 @@ Interpreter::ThrowVerdict Interpreter::ApplyThrow(int sender, const ThrowMessage
   return ThrowVerdict::Applied;
 }
 
+void Interpreter::ForgetTrailingRollsBefore(int seat) {
+  // A writer's own roll follows his write before the turn after next: once a third player rolls,
+  // a roll of the writer's with the same dice is a turn of his own.
+  const int count = game_.State().PlayerCount;
+  if (count < 1) return;
+  for (int writer = 0; writer < count && writer < kPlayerSlots; ++writer)
+    if (writer != seat && (writer + 1) % count != seat) lastWrite_[static_cast<std::size_t>(writer + 1)].Valid = false;
+}
+
 void Interpreter::ApplySeat(const SeatMessage& m) {
   GameState& s = game_.State();
   NetworkState& n = s.Network;
@@ -256,6 +253,11 @@ void Interpreter::ApplySeat(const SeatMessage& m) {
     s.Controls.RollButtonVisible = false;
   }
   ++n.SeatMessageCount;
+  // The options follow the fifth seat message; until they are applied nobody here throws.
+  if (n.SeatMessageCount >= 5 && !hooks_.IsServer()) {
+    n.OptionsAwaited = true;
+    s.Controls.RollButtonVisible = false;
+  }
   // Row 9 stands for a row beyond the host list: it counts and carries nothing.
   if (m.Row < kPlayerSlots) n.PlayerRows[m.Row] = m.RowText;
   if (n.SeatMessageCount >= 5) {
@@ -291,6 +293,10 @@ void Interpreter::ApplyOptions(const OptionsMessage& m) {
   game_.RefreshTable();
   s.TableEditable = false;
   ControlState& c = s.Controls;
+  if (s.Network.OptionsAwaited) {
+    s.Network.OptionsAwaited = false;
+    c.RollButtonVisible = !s.GameOver && RollOfferRule(s, 0);
+  }
   c.ReloadConfigEnabled = false;
   c.BestResultsEnabled = false;
   c.TestingMenuEnabled = false;

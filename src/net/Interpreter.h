@@ -65,35 +65,43 @@ class Interpreter {
   // Names and types of the seats from the received host-list rows.
   static void ApplyPlayerRows(GameState& s);
 
-  // Batches that arrive while one is being applied wait for it, up to this many bytes.
-  static constexpr std::size_t kMaxDeferredBytes = std::size_t{1} << 20;
-  // Game Server play: segments from one player wait at most this many behind a throw that came
-  // before its turn; past it the oldest is handled as it stands (and dropped if still early).
+  // A chat line as a received one shows: with the sender's address when the chat shows them.
+  void ShowChatLine(int sender, const std::string& segment);
+
+  // Segments of one player wait at most this many behind a throw that came before its turn;
+  // past it the oldest is handled as it stands (and dropped if still early).
   static constexpr std::size_t kMaxHeldPerPlayer = 64;
   // For the tests: segments waiting for their turn.
   std::size_t HeldSegments() const;
   // A new game or a new play: what waited for a turn of the old one, and its last writes, go.
   void ForgetTurns();
+  // This machine sent a roll of `seat` (0-based): it counts for the trailing rolls as a received one.
+  void RollSent(int seat) { ForgetTrailingRollsBefore(seat); }
 
  private:
   enum class Outcome { Done, Waits };
   // Early: a throw of a player whose turn has not come here yet.
   enum class ThrowVerdict { Applied, Dropped, Early };
 
-  void InterpretBatch(int sender, std::string_view batch);
-  // Game Server play has one queue per player on the relay, so one player's throw can arrive
-  // before the messages it answered (the previous writer's write, the server's start). Such a
-  // throw, and what its player sent after it, waits in held_ until the game reaches its turn.
+  // A throw can arrive before the messages it answered: on the Game Server every player's
+  // messages come through a queue of their own (the previous writer's write, the server's
+  // start), and in direct play the server's own roll can overtake a write it still relays. Such
+  // a throw, and what its player sent after it, waits in held_ until the game reaches its turn.
   void Receive(int sender, const std::string& segment);
   void ReleaseHeld();
-  std::deque<std::string>* HeldQueue(int sender);
+  // The queue a segment waits in when it must: the sending player's on the Game Server, the
+  // throwing player's in direct play (one connection carries everybody's messages there).
+  using HeldQueueType = std::deque<std::pair<int, std::string>>;  // sender, segment
+  HeldQueueType* HeldQueue(int sender, const std::string& segment);
   Outcome HandleSegment(int sender, const std::string& segment, bool mayWait);
   ThrowVerdict ApplyThrow(int sender, const ThrowMessage& m);
+  void ForgetTrailingRollsBefore(int seat);
   void ApplySeat(const SeatMessage& m);
   void ApplyOptions(const OptionsMessage& m);
 
   // A computer sends the roll of its last throw after its write; that roll may arrive once the
-  // next turn is under way, and must not start a turn of its own then.
+  // next turn is under way, and must not start a turn of its own then. Only a computer's write
+  // is kept: a person sends no such roll, and his next roll is a turn of its own.
   struct LastWrite {
     bool Valid = false;
     int ThrowNumber = 0;
@@ -102,12 +110,9 @@ class Interpreter {
 
   Game& game_;
   SessionHooks& hooks_;
-  std::array<std::deque<std::string>, kPlayerSlots> held_;
+  std::array<HeldQueueType, kPlayerSlots> held_;
   bool releasing_ = false;
   std::uint64_t forgotten_ = 0;  // how often ForgetTurns emptied the queues
-  bool interpreting_ = false;
-  std::deque<std::pair<int, std::string>> deferred_;
-  std::size_t deferredBytes_ = 0;
   std::array<LastWrite, kPlayerSlots + 1> lastWrite_{};
 };
 

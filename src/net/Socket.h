@@ -63,12 +63,16 @@ class Socket : public QObject {
   // What Qt reads ahead of the owner: beyond it the peer waits, instead of our memory growing
   // with everything it sends while a handler is busy.
   static constexpr qint64 kReadAheadBytes = 64 * 1024;
+  // What the owner may leave unread here before the socket stops reading from Qt's buffer.
+  static constexpr qint64 kReceiveBufferBytes = 2 * kReadAheadBytes;
 
   explicit Socket(QObject* parent = nullptr);
   ~Socket() override;
 
   int State() const;
   qintptr SocketHandle() const;  // -1 while there is none
+  // Changes with every CloseSck: an event raised before it belongs to a connection that is gone.
+  quint64 Generation() const { return generation_; }
 
   // Setters return 0 or the error number: 40020 unless the state is 0 (the remote fields of a
   // UDP socket may change at any time), 40014 for a value out of range.

@@ -74,8 +74,10 @@ bool Socket::ReceiveAvailable() {
   // Qt raises no readyRead for bytes that arrive while a handler of this one runs the event
   // loop, so keep going until nothing is left.
   for (;;) {
-    if (tcp_ && tcp_->bytesAvailable() > 0) {
-      receiveBuffer_ += tcp_->readAll();
+    // What the owner has not taken yet is bounded too: its handlers may wait their turn, and
+    // meanwhile the peer waits instead of our memory growing.
+    if (tcp_ && tcp_->bytesAvailable() > 0 && receiveBuffer_.size() < kReceiveBufferBytes) {
+      receiveBuffer_ += tcp_->read(kReceiveBufferBytes - receiveBuffer_.size());
       announcePending_ = true;
     }
     if (!announcePending_) return true;
@@ -87,6 +89,12 @@ bool Socket::ReceiveAvailable() {
 
 void Socket::PeerClosed() {
   if (state_ != kConnected) return;
+  // The peer has said all it will: its last bytes (Qt holds at most its read-ahead) are the
+  // owner's before the close is.
+  if (tcp_ && tcp_->bytesAvailable() > 0) {
+    receiveBuffer_ += tcp_->readAll();
+    announcePending_ = true;
+  }
   if (!ReceiveAvailable() || state_ != kConnected) return;
   state_ = kClosing;
   emit CloseSckEvent();
@@ -99,6 +107,12 @@ int Socket::TakeBuffered(QByteArray& data, int maxLength, bool remove) {
       maxLength < 0 ? receiveBuffer_.size() : std::min<qsizetype>(maxLength, receiveBuffer_.size());
   data = receiveBuffer_.left(length);
   if (remove) receiveBuffer_.remove(0, length);
+  // Bytes that waited in Qt's buffer while ours was full are announced from the event loop:
+  // this runs inside the owner's read.
+  if (remove && length > 0 && tcp_ && tcp_->bytesAvailable() > 0)
+    QMetaObject::invokeMethod(this, [this, generation = generation_] {
+      if (generation == generation_ && (state_ == kConnected || state_ == kClosing)) ReceiveAvailable();
+    }, Qt::QueuedConnection);
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/Inbox.h"
 #include "ui/FramingFreeInput.h"
 
 namespace zokdorv {
@@ -266,7 +267,12 @@ XPResult XPBox(const QString& message, const QString& title, int buttonSet, cons
   dialog.PlaceButtons(buttonsTop);
 
   QApplication::beep();
-  const int code = dialog.exec();
+  int code = 0;
+  {
+    // A box waits for the user inside whatever showed it: received events wait their turn.
+    const net::EventNesting::Scope nested;
+    code = dialog.exec();
+  }
   switch (code) {
     case kYes:
       return XPResult::Yes;
@@ -304,6 +310,7 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
   if (topLeft.x() >= 0 && topLeft.y() >= 0) dialog.move(OnScreen(topLeft, dialog.size()));
   input->setFocus();
 
+  const net::EventNesting::Scope nested;
   if (dialog.exec() != kYes) return {};
   return input->text();
 }

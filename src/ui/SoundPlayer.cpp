@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "net/Inbox.h"
 #include "ui/Pictures.h"
 
 namespace zokdorv {
@@ -62,6 +63,8 @@ SoundPlayer::~SoundPlayer() { StopAll(); }
 
 void SoundPlayer::Play(int n) {
   if (!enabled_ || !FindSound(n)) return;
+  // A sound holds the window inside whatever played it: received events wait their turn.
+  const net::EventNesting::Scope nested;
   QCoreApplication::processEvents();
   // The dice may land while another sound plays (a remote throw arrives meanwhile): do not cut it off.
   if (n == kDiceSound && playing_ != 0) return;

@@ -99,8 +99,8 @@ void WindowNetwork::Connect() {
     if (!m.Write) trace_.Roll(m.ThrowNumber, m.Player + 1, m.Field);
     if (sent) return;
     // A computer writer sends the roll of its last throw after the write; the next turn waits
-    // for it, or the two machines would throw at once.
-    if (m.Write) {
+    // for it, or the two machines would throw at once. A person sends none.
+    if (m.Write && game_.State().Type(m.Player + 1) == 'C') {
       trailingRoll_ = {m.Player, m.ThrowNumber};
       trailingClock_.start();
     } else if (trailingRoll_ == std::pair{m.Player, m.ThrowNumber}) {

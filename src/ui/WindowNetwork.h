@@ -84,6 +84,9 @@ class WindowNetwork : public QObject {
   // Every new-game reset passes here, networked or not.
   void ShowNetworkPanel() {
     trace_.NewGame();
+    // What waited for a turn of the old game must not start the new one.
+    session_.ForgetPlay();
+    trailingRoll_ = {-1, 0};
     if (gameServer_.On())
       gameServer_.RestoreLayout();
     else

@@ -4,11 +4,12 @@
 #include <QApplication>
 
 #include "config/Texts.h"
+#include "net/Inbox.h"
 #include "ui/MessageBox.h"
 #include "ui/SoundPlayer.h"
 #include "ui/UiGeometry.h"
-#include "ui/WindowResults.h"
 #include "ui/WindowNetwork.h"
+#include "ui/WindowResults.h"
 
 namespace zokdorv::ui {
 
@@ -217,13 +218,20 @@ bool WindowView::PumpEvents() {
   if (game_ && State().TestModeActive && pumpClock_.isValid() && pumpClock_.elapsed() < kTestPumpIntervalMs)
     return false;
   FlushTestCaptions();
-  QCoreApplication::processEvents();
+  {
+    // Received events wait in their inbox: this runs inside a handler or a wait.
+    const net::EventNesting::Scope nested;
+    QCoreApplication::processEvents();
+  }
   pumpClock_.start();
   return true;
 }
 
 void WindowView::GameEnded(bool recordStatistics, bool recordBestResults) {
   if (results_) results_->GameEnded(recordStatistics, recordBestResults);
+}
+
+void WindowView::GameOverReached() {
   if (network_) network_->GameEnded();
 }
 

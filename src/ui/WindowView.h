@@ -60,6 +60,7 @@ class WindowView : public GameView, public TestRunObserver {
   void ControlsChanged() override { SyncControls(); }
   bool PumpEvents() override;
   void GameEnded(bool recordStatistics, bool recordBestResults) override;
+  void GameOverReached() override;
   void SendRollMessage() override;
   void SendWriteMessage(int field) override;
   void SendNewGameMessage() override;

@@ -11,6 +11,7 @@
 #include "engine/Game.h"
 #include "gameserver/Session.h"
 #include "net/DirectSession.h"
+#include "net/Inbox.h"
 #include "net/Messages.h"
 #include "support/FakeRelay.h"
 
@@ -87,6 +88,7 @@ class GameServerSessionTest : public QObject {
   void directoryOutcomes_data();
   void directoryOutcomes();
   void relayEndingThePlay();
+  void messagesOfAnEndedPlayAreForgotten();
   void disconnectPostsTheQuitFirst();
   void aRefusedPostIsFollowedByTheQuitOnce_data();
   void aRefusedPostIsFollowedByTheQuitOnce();
@@ -359,6 +361,29 @@ void GameServerSessionTest::relayEndingThePlay() {
     QCOMPARE(Posted(relay).contains(QStringLiteral("Ana:quit")), !quit);
     QVERIFY(m.gs.GameServerUsed());
   }
+}
+
+// A message delivered while this machine was busy waits its turn; if the play ends first, it is
+// gone with the play (it is not taken for direct play's input afterwards).
+void GameServerSessionTest::messagesOfAnEndedPlayAreForgotten() {
+  FakeRelay relay;
+  StandardRelay(relay, 1, [&](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNARBo:late"});
+    return FakeRelay::Reply({});
+  });
+  Machine m(relay.hostAndPort(), 2);
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.established(); }, kWait));
+  {
+    const zokdorv::net::EventNesting::Scope busy;
+    QVERIFY(QTest::qWaitFor([&] { return m.direct.Events().Waiting() > 0; }, kWait));
+    QVERIFY(!m.chat.contains(QStringLiteral("Bo:late")));
+    m.gs.EndGameServerPlay();
+  }
+  QTest::qWait(300);
+  QCOMPARE(m.state().Network.NetworkMode, 0);
+  QVERIFY(!m.chat.contains(QStringLiteral("Bo:late")));
+  QCOMPARE(m.direct.Events().Waiting(), std::size_t{0});
 }
 
 void GameServerSessionTest::disconnectPostsTheQuitFirst() {

@@ -27,6 +27,7 @@ constexpr std::array<int, 6> kHeld{1, 0, 0, 1, 0, 1};  // the sixth pair travels
 constexpr std::string_view kAllOn = "10" "1111" "0000000000000" "0";
 // Only the Free column, only Ones and Twos: two fields per player, so a game ends quickly.
 constexpr std::string_view kTwoFields = "10" "0010" "0011111111111" "0";
+constexpr std::string_view kSixDiceThreeThrows = "01" "1111" "0000000000000" "0";
 
 const std::array<std::string, kPlayerSlots> kHostRows{"127.0.0.1 HAna", "127.0.0.2 HBob", "127.0.0.3 HCyd",
                                                       "127.0.0.4 HDan", "127.0.0.5 HEve"};
@@ -520,6 +521,8 @@ TEST_F(InterpreterTest, FiveSeatMessagesSetUpThePlayers) {
 
   Feed(SeatSet(0, 4));
   EXPECT_EQ(s.Network.LocalSeat, 0);
+  EXPECT_FALSE(s.Controls.RollButtonVisible) << "not before the options";
+  Feed(Options(kAllOn));
   EXPECT_TRUE(s.Controls.RollButtonVisible) << "seat 0 rolls first";
 
   s.GameOver = true;
@@ -914,6 +917,7 @@ TEST_P(LateRollTest, AComputersRollAfterItsWriteStartsNoTurnOnceTheNextTurnBegan
     hooks.PlayerNumber = 2;
   }
   JoinGame(2, 1, kTwoFields);
+  s.Players[0].Type = 'C';
   Feed(Write(1, 0, kFreeOnes, 1), 0);
   // Our own turn: thrown, and perhaps written, before Ana's last roll came.
   s.CurrentPlayer = 2;
@@ -942,38 +946,110 @@ INSTANTIATE_TEST_SUITE_P(Modes, LateRollTest,
                                            LateRollCase{"GameServerNextWrote", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Applying a write runs events; a batch that arrives then (the next player's first roll) is
-// applied once the write is done, not in the middle of it.
-TEST_F(ArrivalOrderTest, ABatchArrivingDuringAWriteIsAppliedAfterIt) {
+// A person sends no roll after his write: his next turn's first roll, even with the dice of that
+// write, is his. On the Game Server every seat is joined as a person, so there the record ends
+// once a third player rolls (here or on this machine).
+struct PersonRollCase {
+  const char* name;
+  int networkMode;
+  int players;
+};
+
+void PrintTo(const PersonRollCase& c, std::ostream* out) { *out << c.name; }
+
+class PersonRollTest : public InterpreterTest, public ::testing::WithParamInterface<PersonRollCase> {};
+
+TEST_P(PersonRollTest, HisRollWithTheDiceOfHisLastWriteStartsHisTurn) {
+  const PersonRollCase& c = GetParam();
+  s.Network.NetworkMode = c.networkMode;
+  if (c.networkMode == 2) {
+    s.Network.NetworkPlay = false;
+    hooks.PlayerNumber = c.players;
+  }
+  JoinGame(c.players, c.players - 1, kTwoFields);
+  Feed(Roll(1, 0) + Write(1, 0, kFreeOnes, 1), 0);
+  for (int seat = 1; seat + 1 < c.players; ++seat) Feed(Roll(1, seat) + Write(1, seat, kFreeOnes, 1), seat);
+  // The last seat is ours: its roll goes out from here, and it writes.
+  s.CurrentPlayer = c.players;
+  s.ThrowNumber = 1;
+  interpreter.RollSent(c.players - 1);
+  s.TurnWritten = true;
+
   Feed(Roll(1, 0), 0);
-  view.DuringWrite = [&] { interpreter.InterpretMessages(1, Roll(1, 1)); };
 
-  Feed(Write(1, 0, kFreeOnes, 1), 0);
+  EXPECT_EQ(s.CurrentPlayer, 1);
+  EXPECT_EQ(s.ThrowNumber, 1);
+  EXPECT_FALSE(s.TurnWritten);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+}
 
+INSTANTIATE_TEST_SUITE_P(Modes, PersonRollTest,
+                         ::testing::Values(PersonRollCase{"DirectTwoPlayers", 0, 2},
+                                           PersonRollCase{"DirectThreePlayers", 0, 3},
+                                           PersonRollCase{"GameServerThreePlayers", 2, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In direct play the server's own roll can overtake a write it still relays: it waits for it.
+TEST_F(InterpreterTest, ADirectThrowBeforeTheWriteItAnswersWaitsForIt) {
+  JoinGame(3, 2, kTwoFields);
+  Feed(Roll(1, 0));
+  Feed(Roll(1, 1) + "Bob:hi|");
+  EXPECT_EQ(s.CurrentPlayer, 1);
+  EXPECT_EQ(interpreter.HeldSegments(), 1u);
+  EXPECT_EQ(hooks.Got.Chat, std::vector<std::string>{"Bob:hi"}) << "only throws wait";
+
+  Feed(Write(1, 0, kFreeOnes, 1));
+
+  EXPECT_TRUE(s.Sheet(1).FieldWritten[kFreeOnes]);
   EXPECT_EQ(s.CurrentPlayer, 2);
   EXPECT_EQ(s.ThrowNumber, 1);
-  EXPECT_FALSE(s.TurnWritten) << "Bo's turn is not taken for written";
-  Feed(Write(1, 1, kFreeOnes, 1), 1);
-  EXPECT_TRUE(s.Sheet(2).FieldWritten[kFreeOnes]);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
 }
 
-// What arrives meanwhile waits up to a bound; past it a batch runs at once, and nothing is lost.
-TEST_F(ArrivalOrderTest, BatchesArrivingDuringAWriteWaitOnlyUpToTheirBound) {
-  Feed(Roll(1, 0), 0);
-  const std::string line = "Bo:" + std::string(1000, 'x');
-  const std::size_t batches = Interpreter::kMaxDeferredBytes / 1000 + 100;
-  std::size_t shownDuringTheWrite = 0;
-  view.DuringWrite = [&] {
-    for (std::size_t i = 0; i < batches; ++i) interpreter.InterpretMessages(1, line + "|");
-    shownDuringTheWrite = hooks.Got.Chat.size();
-  };
+// The options follow the seats; until they are here no throw counts and nobody is offered one,
+// so that a first seat's quick roll cannot make the options arrive too late.
+struct OptionsOrderCase {
+  const char* name;
+  int networkMode;
+};
 
-  Feed(Write(1, 0, kFreeOnes, 1), 0);
+void PrintTo(const OptionsOrderCase& c, std::ostream* out) { *out << c.name; }
 
-  EXPECT_GT(shownDuringTheWrite, 0u) << "past the bound a batch runs at once";
-  EXPECT_LT(shownDuringTheWrite, batches) << "within it they wait";
-  EXPECT_EQ(hooks.Got.Chat.size(), batches);
+class OptionsOrderTest : public InterpreterTest, public ::testing::WithParamInterface<OptionsOrderCase> {};
+
+TEST_P(OptionsOrderTest, NoThrowCountsBeforeTheOptions) {
+  const bool gameServer = GetParam().networkMode == 2;
+  s.Network.NetworkMode = GetParam().networkMode;
+  if (gameServer) {
+    s.Network.NetworkPlay = false;
+    hooks.PlayerNumber = 2;
+  }
+  // Seat 1 is ours; the first seat's roll comes before the options (on the Game Server its
+  // queue was read first).
+  Feed(SeatSet(1, 2));
+  Feed(Roll(1, 0), gameServer ? 0 : 1);
+  EXPECT_EQ(s.ThrowNumber, 0);
+
+  Feed(Options(kSixDiceThreeThrows));
+
+  EXPECT_EQ(s.ThrowsPerTurn, 3);
+  EXPECT_EQ(s.LastDieIndex, 5);
+  EXPECT_FALSE(s.TableEditable);
+  EXPECT_EQ(s.ThrowNumber, 1) << "the waiting roll follows its options";
+  EXPECT_EQ(s.CurrentPlayer, 1);
 }
+
+TEST_F(InterpreterTest, TheFirstSeatIsOfferedItsRollOnlyWithTheOptions) {
+  Feed(SeatSet(0, 2));
+  EXPECT_FALSE(s.Controls.RollButtonVisible);
+  Feed(Options(kSixDiceThreeThrows));
+  EXPECT_TRUE(s.Controls.RollButtonVisible);
+  EXPECT_EQ(s.ThrowsPerTurn, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OptionsOrderTest,
+                         ::testing::Values(OptionsOrderCase{"Direct", 0}, OptionsOrderCase{"GameServer", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zokdorv::net

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,15 @@ class SessionView : public GameView {
     if (session) session->ShowNetworkPanel();
   }
   void Beep() override { ++beeps; }
+  void PlaySound(int sound) override {
+    if (onSound) onSound(sound);
+  }
+  void GameOverReached() override {
+    if (onGameOver) onGameOver();
+  }
+  // What a sound or the end of the game does here (a sound runs events while it plays).
+  std::function<void(int)> onSound;
+  std::function<void()> onGameOver;
 };
 
 // One machine of the game: its core, its session, and what its chat and status showed, in order.
