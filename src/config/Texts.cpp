@@ -332,6 +332,8 @@ constexpr TextRow kTexts[] = {
     {T::GsPlayersDefinedStart, "You have defined ", "Definirali ste "},
     {T::GsPlayersDefinedEnd, " players in options on Game Server.", " igrača u opcijama na Game Serveru."},
     {T::GsWaitForAllPlayers, "Wait for all players to join.", "Pričekajte sve ostale igrače."},
+    {T::SeatTakenOverStart, "* The computer now plays seat ", "* Računalo sada igra mjesto "},
+    {T::SeatTakenOverEnd, ": that player has left.", ": taj igrač je otišao."},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

@@ -50,6 +50,8 @@ enum class TextId : int {
   GsGameIdTitle, GsGameIdPrompt, GsOtherPlayerOffline, GsPublicGame, GsPrivateGame, GsYourNickname,
   GsYouAreServer, GsWaitForPlay, GsYouAreClient, GsStatus, GsConnecting, GsPlayersDefinedStart,
   GsPlayersDefinedEnd, GsWaitForAllPlayers,
+  // A seat whose machine left, played on by the computer: start + seat number + " (" + name + ")" + end.
+  SeatTakenOverStart, SeatTakenOverEnd,
   Count
 };
 

@@ -217,6 +217,8 @@ void Game::EnterDefinitionPhase() {
   s_.TestModeActive = false;
   s_.Network.SeatMessageCount = 0;
   s_.Network.OptionsAwaited = false;
+  s_.Network.SeatTakenOver.fill(false);
+  s_.Network.SeatPlayedHere.fill(false);
   c.DiceVisible = false;
   c.RollButtonVisible = n.NetworkMode != 2 && !(n.NetworkPlay && n.ConnectedCount != 1);
   c.ViewMenusEnabled = false;

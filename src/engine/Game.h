@@ -22,6 +22,7 @@ class Game {
   GameView& View() { return *view_; }
   void SetView(GameView* view);
   void SetDiceSource(DiceSource* dice) { dice_ = dice; }
+  void SetComputer(ComputerPlayer* computer) { computer_ = computer; }
 
   // Options.
   void SetDiceOption(int i);
@@ -54,6 +55,9 @@ class Game {
 
   // Turn flow.
   void RollDice();
+  // The computer goes on with the turn of a seat whose machine left: it throws again, or writes
+  // when no throw is left.
+  void ComputerContinuesTurn();
   void DieClick(int die);
   void FieldClick(int field, MouseButton button, bool ctrlOnly);
   void WriteField(int field, bool evaluate);

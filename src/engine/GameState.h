@@ -60,6 +60,11 @@ struct NetworkState {
   std::array<std::string, 5> PlayerRows{};  // host-list rows by seat: address or number, " ", type, name
   int SeatMessageCount = 0;       // seat messages received since the last complete set of five
   bool OptionsAwaited = false;    // seated by the server, its options not yet applied
+  // Seats whose machine left during the game: the computer finishes them (on the server, or on
+  // a client that lost the server), and they enter no results on any machine that knows.
+  std::array<bool, 5> SeatTakenOver{};
+  std::array<bool, 5> SeatPlayedHere{};
+  bool PlaysSeat(int seat) const { return seat >= 0 && seat < 5 && SeatPlayedHere[static_cast<std::size_t>(seat)]; }
 
   bool Networked() const { return NetworkPlay || NetworkMode == 2; }
 };

@@ -46,7 +46,8 @@ bool Game::RollLoopGoesOn() const {
   // In a networked game the next seat belongs to its own machine, unless this one is alone.
   const NetworkState& n = s_.Network;
   const bool autoNext = s_.ComputerAutoNext && (!n.Networked() || (n.NetworkPlay && n.NetworkMode != 2 && n.ConnectedCount == 1));
-  const bool autoThrow = !s_.TurnWritten && s_.ThrowNumber < s_.ThrowsPerTurn && s_.ComputerAutoThrow;
+  const bool autoThrow = !s_.TurnWritten && s_.ThrowNumber < s_.ThrowsPerTurn &&
+                         (s_.ComputerAutoThrow || n.PlaysSeat(s_.CurrentPlayer - 1));
   return s_.TestModeActive || autoNext || autoThrow;
 }
 
@@ -108,12 +109,24 @@ void Game::RollDice() {
     const int writtenBefore = s_.FieldsWritten;
     if (s_.Type(s_.CurrentPlayer) == 'C' && computer_) computer_->Decide(*this);
     const bool eventsRan = view_->PumpEvents();
-    if (s_.Network.Networked()) view_->SendRollMessage();
+    // A seat played for a player who left sends no roll after its write: nobody else knows it
+    // for a computer's, and the next player's machine may throw before it arrives.
+    const bool writtenForDeparted = s_.TurnWritten && s_.Network.PlaysSeat(s_.CurrentPlayer - 1);
+    if (s_.Network.Networked() && !writtenForDeparted) view_->SendRollMessage();
     tableAsWritten = s_.FieldsWritten != writtenBefore && !eventsRan && !s_.Network.Networked();
   } while (RollLoopGoesOn());
   c.RollButtonEnabled = true;
   if (s_.GameOver) c.RollButtonVisible = false;
   view_->ControlsChanged();
+}
+
+void Game::ComputerContinuesTurn() {
+  const bool midTurn = s_.ThrowNumber > 0 && !s_.TurnWritten;
+  if (midTurn && s_.ThrowNumber >= s_.ThrowsPerTurn && s_.Type(s_.CurrentPlayer) == 'C' && computer_) {
+    computer_->Decide(*this);
+    return;
+  }
+  RollDice();
 }
 
 void Game::DieClick(int die) {

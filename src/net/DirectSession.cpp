@@ -274,6 +274,8 @@ void DirectSession::OnClose(int k) {
   panel_.Progress = T(TextId::StatusDisconnected);
   SetStatus(T(TextId::StatusDisconnected));
   Changed();
+  // The server is gone, and everybody with it: this machine finishes the game alone.
+  TakeOverOthers();
 }
 
 void DirectSession::OnError(int k) {
@@ -284,6 +286,7 @@ void DirectSession::OnError(int k) {
     panel_.Progress = T(TextId::StatusError);
     SetStatus(T(TextId::StatusError));
     Changed();
+    TakeOverOthers();
   }
 }
 

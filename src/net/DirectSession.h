@@ -42,6 +42,8 @@ class DirectSession : public QObject, public SessionHooks {
 
   // Set by the window.
   std::function<bool()> englishInterface = [] { return true; };
+  // Leaves network play as its menu command does (a machine that quit is out of the game).
+  std::function<void()> leaveNetworkPlay = [] {};
   std::function<bool()> showIpInChat = [] { return false; };
   std::function<bool()> tryGatewayMapping = [] { return false; };
   std::function<AddressTexts(const QString& localAddress)> discoverAddresses;
@@ -114,7 +116,7 @@ class DirectSession : public QObject, public SessionHooks {
   bool JoinAllowed(int connection) const override;
   std::string RemoteAddress(int connection) const override;
   int SeatOfConnection(int connection) const override;
-  void AppendChat(const std::string& line) override { emit chatLine(QString::fromStdString(line)); }
+  void AppendChat(const std::string& line) override;
   void DropPeer(int connection) override;
   void UpdateHostEntry(int connection, const std::string& entry) override;
   void ShowPlayerCount(const std::string& countText) override;
@@ -149,6 +151,12 @@ class DirectSession : public QObject, public SessionHooks {
   // in its slot.
   void PostSlotEvent(int k, std::function<void()> handler);
   void DataArrived(int k);
+  // A seat whose machine left during the game: the computer plays it here from now on (the
+  // server for a client; a client that lost the server for everybody else).
+  void TakeOverSeat(int seat);
+  void TakeOverOthers();
+  void PlayTakenOverSeatsLater();
+  void PlayTakenOverSeatOnTurn();
   void OnConnectionRequest(qintptr requestId);
   void OnConnect(int k);
   void OnDataArrival(int k);
@@ -182,6 +190,7 @@ class DirectSession : public QObject, public SessionHooks {
   bool sendComplete_ = false;
   bool exitRequested_ = false;
   bool gatewayMappingTried_ = false;
+  bool quitSent_ = false;  // this machine's player said "quit": it is out of the game
   int busy_ = 0;
 };
 

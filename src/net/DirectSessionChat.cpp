@@ -30,9 +30,16 @@ QString DirectSession::SendButton(const QString& typed) {
   const GameState& s = game_.State();
   if (!s.Network.NetworkPlay || ConnectedPlayers() <= 1) return typed;
   SendChatLine(Q(text));
-  if (server_ && text.ends_with("quit")) {
-    for (int j = 1; j <= 4; ++j) slots_[j]->CloseSck();
-    PublishConnectedCount();
+  if (text.ends_with("quit")) {
+    if (server_) {
+      for (int j = 1; j <= 4; ++j) slots_[j]->CloseSck();
+      PublishConnectedCount();
+    }
+    // Whoever quit is out of the game: this window does not go on with the others' seats.
+    if (!panel_.Visible && !s.GameOver) {
+      quitSent_ = true;
+      leaveNetworkPlay();
+    }
   }
   return QString();
 }

@@ -41,6 +41,7 @@ void DirectSession::UpdateHostEntry(int connection, const std::string& entry) {
 
 void DirectSession::DropPeer(int connection) {
   if (connection < 1 || connection >= kSlots) return;
+  const int seat = seatOfSlot_[connection];
   const qintptr handle = slots_[connection]->SocketHandle();
   for (int i = 0; i < hosts_.size(); ++i) {
     if (hosts_[i].Handle == handle && handle != -1) {
@@ -54,6 +55,8 @@ void DirectSession::DropPeer(int connection) {
   joinWatch_.Forget(connection);
   PublishConnectedCount();
   if (!server_) ShowConnectionTrouble(connection);
+  // A player who leaves a game under way does not stop it: the computer plays his seat here.
+  if (server_ && seat >= 0) TakeOverSeat(seat);
 }
 
 void DirectSession::SetAs(int k, int selectedRow) {

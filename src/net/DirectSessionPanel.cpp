@@ -6,6 +6,7 @@ namespace zokdorv::net {
 
 void DirectSession::SetNetworkPlay(bool on) {
   game_.State().Network.NetworkPlay = on;
+  if (on) quitSent_ = false;
   SyncNetworkState();
 }
 

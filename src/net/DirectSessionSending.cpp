@@ -57,6 +57,8 @@ void DirectSession::Relay(int sender, const std::string& segment, bool quit) {
     if (quit) PublishConnectedCount();
     SendToPeer(j, Q(segment) + QLatin1Char('|'));
   }
+  // A write may have passed the turn to a seat this machine plays for a player who left.
+  PlayTakenOverSeatsLater();
 }
 
 void DirectSession::AnnounceJoin(int connection, const std::string& name) {
@@ -98,6 +100,7 @@ void DirectSession::SendWriteMessage(int field) {
   m.Value = s.Sheet(s.CurrentPlayer).FieldValues[field];
   emit throwMessage(m, true);
   SendToAll(Q(ComposeWrite(m.ThrowNumber, m.Player, m.Dice, m.Held, m.Field, m.Value)));
+  PlayTakenOverSeatsLater();
 }
 
 }  // namespace zokdorv::net

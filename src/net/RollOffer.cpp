@@ -11,6 +11,8 @@ bool RollOfferRule(const GameState& s, int nextSeat) {
   // A machine left alone plays its own table.
   if (n.OptionsAwaited && !alone) return false;
   if (nextSeat == n.LocalSeat && !s.GameOver && (n.NetworkPlay || gameServer)) return true;
+  // A seat whose machine left is played here by the computer.
+  if (n.PlaysSeat(nextSeat) && !s.GameOver && n.NetworkPlay && !gameServer) return true;
   if (!n.NetworkPlay && !gameServer) return true;
   return n.NetworkPlay && !gameServer && n.ConnectedCount == 1;
 }

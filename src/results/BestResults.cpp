@@ -76,6 +76,7 @@ BestResultTable LoadBestResults(const QString& dataFolder) {
 bool RecordBestResult(const QString& dataFolder, BestResultTable& best, const GameState& state, int p) {
   if (p < 0 || p >= state.PlayerCount || p >= kPlayerSlots) return false;
   if (state.RoundsToPlay > 1 || state.TestRunSinceNewGame || !state.FullTable()) return false;
+  if (state.Network.SeatTakenOver[static_cast<std::size_t>(p)]) return false;
   const int v = VariantOf(state);
   const int k = static_cast<int>(KindOf(state.Players[p].Type));
   const std::int16_t total = state.PlayerTotal[p];

@@ -69,6 +69,8 @@ bool LoadStatistics(const QString& dataFolder, int variant, const GameState& sta
 void AppendGameRows(const GameState& state, QList<StatisticsRow>& rows) {
   const int players = std::clamp(state.PlayerCount, 0, kPlayerSlots);
   for (int p = 0; p < players; ++p) {
+    // A seat the computer finished for a player who left is nobody's result.
+    if (state.Network.SeatTakenOver[static_cast<std::size_t>(p)]) continue;
     StatisticsRow row;
     // Stored as the file can hold it, so the next game's row merges with this one.
     row.Name = StorableText(QString::fromStdString(state.Players[p].Name)).trimmed().left(kMaxNameLength);

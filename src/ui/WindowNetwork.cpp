@@ -33,6 +33,10 @@ WindowNetwork::WindowNetwork(MainWindow& window, WindowParts& parts, WindowView&
     return net::AddressTexts{addresses_.externalIP(), addresses_.InternalIP(), addresses_.OtherIPs()};
   };
   session_.pumpEvents = [this] { view_.PumpEvents(); };
+  session_.leaveNetworkPlay = [this] {
+    parts_.menus.networkPlay->setChecked(false);
+    NetworkPlayClick();
+  };
 
   mapping_.abortWait = [this] { return game_.State().AbortWaitFlag; };
   mapping_.closing = [this] { return game_.State().ClosingFlag; };
