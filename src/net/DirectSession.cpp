@@ -17,6 +17,7 @@ using namespace session_private;
 DirectSession::DirectSession(Game& game, QObject* parent)
     : QObject(parent), game_(game), interpreter_(game, *this) {
   seatOfSlot_.fill(-1);
+  readQueued_.fill(kNoRead);
   for (int k = 0; k < kSlots; ++k) {
     auto* socket = new Socket(this);
     slots_[k] = socket;
@@ -65,11 +66,12 @@ void DirectSession::DataArrived(int k) {
     return;
   }
   // One waiting read per connection: it takes everything complete that arrived until its turn.
-  if (dataQueued_[k]) return;
-  dataQueued_[k] = true;
-  PostSlotEvent(k, [this, k] {
-    dataQueued_[k] = false;
-    OnDataArrival(k);
+  const quint64 generation = socket->Generation();
+  if (readQueued_[k] == generation) return;
+  readQueued_[k] = generation;
+  inbox_.Post(0, [this, k, generation] {
+    if (readQueued_[k] == generation) readQueued_[k] = kNoRead;
+    if (slots_[k]->Generation() == generation) OnDataArrival(k);
   });
 }
 
@@ -79,7 +81,6 @@ void DirectSession::CloseDirectSockets() {
   for (int k = 0; k < kSlots; ++k) {
     slots_[k]->CloseSck();
     seatOfSlot_[k] = -1;
-    dataQueued_[k] = false;
   }
   for (int j = 1; j <= 4; ++j) joinWatch_.Forget(j);
   if (gatewayMapper) gatewayMapper->CloseSocket();

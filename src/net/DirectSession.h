@@ -176,7 +176,9 @@ class DirectSession : public QObject, public SessionHooks {
   Game& game_;
   Interpreter interpreter_;
   Inbox inbox_;
-  std::array<bool, kSlots> dataQueued_{};
+  // The connection (by its socket's generation) whose read waits in the inbox, per slot.
+  static constexpr quint64 kNoRead = ~quint64{0};
+  std::array<quint64, kSlots> readQueued_{};
   JoinWatch joinWatch_;
   std::array<Socket*, kSlots> slots_{};
   std::array<int, kSlots> seatOfSlot_{};

@@ -3,6 +3,7 @@
 // are present (--start-when) and the computer's seat rolling by itself.
 #include <QTimer>
 
+#include "net/Inbox.h"
 #include "ui/NetworkPanel.h"
 #include "ui/WindowNetwork.h"
 #include "ui/WindowView.h"
@@ -69,7 +70,7 @@ void WindowNetwork::StartGameServerPlay(int item, const QString& gameId, int sta
 void WindowNetwork::MaybeStart() {
   // --start-when: approve once that many players are present, each on its completed row,
   // and not inside a connection's handling, whose count messages must reach the joiner first.
-  if (session_.Busy()) {
+  if (session_.Busy() || net::EventNesting::Busy()) {
     QTimer::singleShot(5, this, &WindowNetwork::MaybeStart);
     return;
   }
@@ -107,7 +108,8 @@ void WindowNetwork::MaybeRoll() {
   if (!c.RollButtonVisible || !c.RollButtonEnabled) return;
   const bool awaitingRoll =
       trailingRoll_.first >= 0 && trailingClock_.isValid() && trailingClock_.elapsed() < kTrailingRollWaitMs;
-  if (awaitingRoll || session_.Busy()) {
+  // Not inside a handler or a wait either: the roll would run nested in it.
+  if (awaitingRoll || session_.Busy() || net::EventNesting::Busy()) {
     rollScheduled_ = true;
     QTimer::singleShot(1, this, &WindowNetwork::MaybeRoll);
     return;

@@ -42,6 +42,7 @@ class CommandLinePlayTest : public QObject {
   void aFinishedPlayPrintsItsStatusAndChat();
   void aPlayCutOffBeforeGameOverEndsWithStatusOne_data();
   void aPlayCutOffBeforeGameOverEndsWithStatusOne();
+  void aServerQuittingRightAfterGameOverLeavesTheClientFinished();
 
  private:
   GameProcess* Launch(const QString& name, const QStringList& arguments);
@@ -149,6 +150,60 @@ void CommandLinePlayTest::aPlayCutOffBeforeGameOverEndsWithStatusOne() {
   QVERIFY2(output.contains(status + QLatin1Char('\n')), qPrintable(output));
   QVERIFY(output.contains(QStringLiteral("Network play ended before GAME OVER")));
   CHECK_EMPTY(UntidyStatus(output));
+}
+
+// An independent server (this test) seats the client first, writes the last field itself and
+// sends its quit and its close with that write: the client traces the totals and ends with 0.
+void CommandLinePlayTest::aServerQuittingRightAfterGameOverLeavesTheClientFinished() {
+  QTcpServer holder;
+  QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+  const QString trace = dir_->filePath(QStringLiteral("client.trace"));
+  GameProcess* game = Launch(QStringLiteral("Ana"), {QStringLiteral("--connect"),
+                                                     QStringLiteral("127.0.0.1:%1").arg(holder.serverPort()),
+                                                     QStringLiteral("--trace"), trace});
+  QVERIFY(game);
+  QVERIFY(QTest::qWaitFor([&] { return holder.hasPendingConnections(); }, kNetWaitMs));
+  std::unique_ptr<QTcpSocket> client(holder.nextPendingConnection());
+  QByteArray received;
+  const auto receivedContains = [&](const QByteArray& text) {
+    return QTest::qWaitFor(
+        [&] {
+          received += client->readAll();
+          return received.contains(text);
+        },
+        kNetWaitMs);
+  };
+  QVERIFY(receivedContains(":sys13428CAna|"));
+  // Two seats, Ana first; five dice, three throws, only the free column's Ones.
+  QByteArray start = ":sys143982|";
+  const QByteArray rows[] = {"127.0.0.1 CAna", "server:1 HSrv", "", "", ""};
+  for (int row = 0; row < 5; ++row) start += ":sys16358" + QByteArray::number(0) + QByteArray::number(row) + "2" + rows[row] + "|";
+  start += ":sys1SP70" "10" "0010" "0111111111111" "0|";
+  client->write(start);
+  // Ana's write (player 0, field 26).
+  QVERIFY(receivedContains(":sys1KC4920"));
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        received += client->readAll();
+        for (qsizetype at = received.indexOf(":sys1KC4920"); at >= 0; at = received.indexOf(":sys1KC4920", at + 1))
+          if (received.mid(at + 12, 2) == "10") return true;
+        return false;
+      },
+      kNetWaitMs));
+  // The last write, the quit and the close together.
+  client->write(":sys1KC4920" "101" "101010101010" "255|"
+                ":sys1KC4920" "111" "101010101010" "26+005|"
+                "Srv:quit|");
+  client->disconnectFromHost();
+  QVERIFY(QTest::qWaitFor([&] { return game->process.state() == QProcess::NotRunning; }, kNetWaitMs));
+  QCOMPARE(game->process.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(game->process.exitCode() == 0, qPrintable(game->Output()));
+  QVERIFY2(!game->Output().contains(QStringLiteral("Network play ended before GAME OVER")), qPrintable(game->Output()));
+  QFile traced(trace);
+  QVERIFY(traced.open(QIODevice::ReadOnly));
+  const QByteArray lines = traced.readAll();
+  QVERIFY2(lines.contains("total 1 2 "), lines.constData());
+  QVERIFY2(lines.contains("write 1 2 1 26 5"), lines.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLinePlayTest)

@@ -96,6 +96,8 @@ TEST_F(resultsBest, NothingIsRecordedForTestRunsOrShortenedTables) {
       {"test run since new game", [](GameState& s) { s.TestRunSinceNewGame = true; }},
       {"row switched off", [](GameState& s) { s.ActiveRowCount = 12; }},
       {"column switched off", [](GameState& s) { s.ColumnActive[1] = false; }},
+      {"seat finished by the computer for a player who left",
+       [](GameState& s) { s.Network.SeatTakenOver[0] = true; }},
   };
   for (const auto& test : cases) {
     GameState s = FinishedGame({{"Ana", 'H', 1100}});

@@ -71,6 +71,15 @@ TEST_F(statisticsFile, TwoGamesOfOnePlayerMergeIntoOneRow) {
   }
 }
 
+// The computer finished Bob's seat after he left: that score is nobody's row.
+TEST_F(statisticsFile, ASeatFinishedForAPlayerWhoLeftIsNotRecorded) {
+  GameState s = FinishedGame({{"Ana", 'H', 950}, {"Bob", 'H', 1200}});
+  s.Network.SeatTakenOver[1] = true;
+  EXPECT_EQ(RecordFinishedGame(folder_, s, {}, table_), RecordOutcome::Saved);
+  ASSERT_EQ(Load().Rows.size(), 1);
+  EXPECT_EQ(Cells(Load().Rows[0]).mid(0, 2), (QStringList{"Ana", "H"}));
+}
+
 TEST_F(statisticsFile, FreshRowsShowNoPercentagesUntilMergedOrLoaded) {
   Play({{"Ana", 'H', 950}});
   EXPECT_EQ(table_.Rows[0].Percentage(2), QString());
