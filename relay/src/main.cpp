@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <algorithm>
+#include <chrono>
 
 #ifndef ZOKDORV_RELAY_VERSION
 #define ZOKDORV_RELAY_VERSION "0"
@@ -93,6 +94,9 @@ void raise_file_limit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines still queued at exit get a moment to reach standard error, never longer: it may be
+  // a pipe nobody reads.
+  std::atexit([] { relay::log_flush(std::chrono::seconds(2)); });
   relay::Config config;
   relay::Limits limits;
   std::string store = "zokdorv-relay.sqlite";
