@@ -278,6 +278,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zokdorv-relay: cannot listen on %s port %d: %s\n", config.listen.c_str(), config.port, e.what());
     return 1;
   }
+  // What start-up reported (a damaged store) is out before the relay says it listens.
+  relay::log_flush(std::chrono::seconds(1));
   std::string shown = config.listen.find(':') != std::string::npos ? "[" + config.listen + "]" : config.listen;
   std::printf("zokdorv-relay listening on %s:%d\n", shown.c_str(), port);
   std::fflush(stdout);

@@ -25,6 +25,10 @@ constexpr int kCheckpointPages = 128;
 constexpr int kForcedCheckpointPages = 4 * kCheckpointPages;
 // A log that grew past this is cut back to it when it starts again.
 constexpr int kLogSizeLimit = 1 << 20;
+// Free pages (4 KiB each) beyond this many are given back to the file system after a spike (a
+// mass expiry), this many per step, so that a step is as short as an ordinary commit or two.
+constexpr int kFreePagesKept = 256;
+constexpr int kVacuumStepPages = 512;
 
 // Errors that mean the file is not (or no longer) a store this relay can read; anything else
 // (permissions, a full disk, I/O) is the operator's to mend and stops the start.
@@ -136,6 +140,7 @@ SqliteStore::SqliteStore(const std::string& path, std::vector<StoredGame>& games
     create_schema();
     load(games, report);
     if (report.damaged() && report.unreadable.empty()) replace_all(games);
+    use_incremental_vacuum();
   } catch (const Unreadable& e) {
     if (report.unreadable.empty()) report.unreadable = e.what();
   }
@@ -208,6 +213,8 @@ void SqliteStore::open(const std::string& path) {
 }
 
 void SqliteStore::create_schema() {
+  // Takes effect at once in a new file; an older file is rebuilt once (use_incremental_vacuum).
+  exec("PRAGMA auto_vacuum=INCREMENTAL");
   exec("CREATE TABLE IF NOT EXISTS games(id TEXT PRIMARY KEY NOT NULL, players INTEGER NOT NULL,"
        " public INTEGER NOT NULL, finished INTEGER NOT NULL DEFAULT 0)");
   exec("CREATE TABLE IF NOT EXISTS seats(game TEXT NOT NULL, player INTEGER NOT NULL,"
@@ -336,6 +343,30 @@ void SqliteStore::load(std::vector<StoredGame>& games, LoadReport& report) {
   });
 }
 
+// Files of earlier versions never gave free pages back: the mode changes only with a rebuild
+// of the file (VACUUM), which keeps every row.
+void SqliteStore::use_incremental_vacuum() {
+  bool incremental = false;
+  {
+    Statement mode(db_, "PRAGMA auto_vacuum");
+    incremental = mode.next() && mode.integer(0, 2, 2).has_value();
+  }
+  if (incremental) return;
+  exec("PRAGMA auto_vacuum=INCREMENTAL");
+  exec("VACUUM");
+  // The rebuilt file went through the log whole: copy it and cut the log to nothing.
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+int SqliteStore::free_pages() noexcept {
+  sqlite3_stmt* stmt = nullptr;
+  int pages = 0;
+  if (sqlite3_prepare_v2(db_, "PRAGMA freelist_count", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    pages = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return pages;
+}
+
 // Makes the file hold exactly the games given (after refused rows, or in a new file).
 void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
   exec("BEGIN");
@@ -450,16 +481,33 @@ int SqliteStore::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
   return SQLITE_OK;
 }
 
-void SqliteStore::maintain() noexcept {
-  if (wal_pages_.load(std::memory_order_relaxed) < kForcedCheckpointPages) return;
-  // Copies what the checkpoint thread has not, and makes the next write start the log again
-  // from its beginning. SQLite refuses a second checkpoint instead of waiting for the first.
-  std::lock_guard one_at_a_time(checkpointing_);
-  int copied = 0;
-  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, &copied) == SQLITE_OK) {
-    wal_pages_.store(0, std::memory_order_relaxed);
-    wal_copied_.store(0, std::memory_order_relaxed);
+bool SqliteStore::maintain() noexcept {
+  if (wal_pages_.load(std::memory_order_relaxed) >= kForcedCheckpointPages) {
+    // Copies what the checkpoint thread has not, and makes the next write start the log again
+    // from its beginning. SQLite refuses a second checkpoint instead of waiting for the first.
+    std::lock_guard one_at_a_time(checkpointing_);
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, &copied) == SQLITE_OK) {
+      wal_pages_.store(0, std::memory_order_relaxed);
+      wal_copied_.store(0, std::memory_order_relaxed);
+    }
   }
+  if (free_pages() > kFreePagesKept) {
+    vacuuming_ = true;
+    // A failure (a full disk) leaves the pages free for later writes; a later commit tries again.
+    std::string step = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumStepPages) + ")";
+    return sqlite3_exec(db_, step.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  if (vacuuming_) {
+    // The spike is over: the log, which carried the steps, goes back to nothing.
+    vacuuming_ = false;
+    std::lock_guard one_at_a_time(checkpointing_);
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+      wal_pages_.store(0, std::memory_order_relaxed);
+      wal_copied_.store(0, std::memory_order_relaxed);
+    }
+  }
+  return false;
 }
 
 void SqliteStore::checkpoint_loop() {

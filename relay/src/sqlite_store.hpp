@@ -74,8 +74,9 @@ class SqliteStore {
   void deliver(const std::string& id, int player, int through);
   // A write that changes nothing: whether the store can write again after a failure.
   void probe();
-  // Between transactions: keeps the write-ahead log short (see the .cpp).
-  void maintain() noexcept;
+  // Between transactions: keeps the write-ahead log short and gives free pages back to the
+  // file system a step at a time (see the .cpp). True while steps remain: call it again soon.
+  bool maintain() noexcept;
 
  private:
   void open(const std::string& path);
@@ -85,6 +86,8 @@ class SqliteStore {
   void exec(const char* sql);
   void load(std::vector<StoredGame>& games, LoadReport& report);
   void replace_all(const std::vector<StoredGame>& games);
+  void use_incremental_vacuum();
+  int free_pages() noexcept;
   void checkpoint_loop();
   static int on_wal_commit(void* self, sqlite3* db, const char* name, int pages);
 
@@ -94,6 +97,7 @@ class SqliteStore {
       delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_;
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
+  bool vacuuming_ = false;  // free pages are being given back; the log is cut to nothing after
   std::mutex checkpointing_;
   std::thread checkpointer_;
   std::mutex checkpoint_mutex_;
