@@ -3,9 +3,9 @@
 # (about three minutes with the default budget):
 #
 # 1. An idle relay: its resident memory and store files two seconds after its start.
-# 2. A spike: 2,000 private games, then messages of 150 characters nobody reads, posted by 32
-#    games at once until the memory budget (--max-memory MB, 128 unless given) refuses them;
-#    resident memory and store files at the peak.
+# 2. A spike: messages of 150 characters nobody reads, posted by 32 games at once until the
+#    memory budget (--max-memory MB, 128 unless given) is full but 4 MiB, then 2,000 private
+#    games; resident memory and store files at the peak.
 # 3. Everything expires (--idle-expiry 20): resident memory and store files once the games are
 #    gone and the store has given its free pages back, beside the idle relay's.
 #
@@ -68,11 +68,11 @@ try:
     proc, port, store = start("spike", "--idle-expiry", str(EXPIRY_S), "--max-messages", "32767",
                               "--max-memory", str(BUDGET_MB))
     t0 = time.monotonic()
+    posts = (BUDGET_MB - 4) * 2**20 // 278  # a message of 150 characters counts 278 bytes
+    subprocess.run([LOAD, "rps", "--port", str(port), "--target", "put", "--concurrency", "32", "--pad", "138",
+                    "--seconds", "600", "--max-requests", str(posts)], capture_output=True, text=True, timeout=700)
     for _ in range(2000):
         request(port, "/relay?action=create_for_friend&nump=2")
-    posts = BUDGET_MB * 2**20 // 278 + 10000  # a message of 150 characters counts 278 bytes
-    out = subprocess.run([LOAD, "rps", "--port", str(port), "--target", "put", "--concurrency", "32", "--pad", "138",
-                          "--seconds", "300", "--max-requests", str(posts)], capture_output=True, text=True, timeout=400)
     games, held, used = gauge(port, "zokdorv_relay_games"), gauge(port, "zokdorv_relay_messages_held"), gauge(port, "zokdorv_relay_memory_bytes")
     peak_rss, peak_files = rss_mb(proc), files_mb(store)
     print(f"spike: {games} games, {held} messages held, {used / 2**20:.1f} MB counted after {time.monotonic() - t0:.0f} s; "

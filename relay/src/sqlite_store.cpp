@@ -4,6 +4,7 @@
 #include "log.hpp"
 #include "protocol.hpp"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -453,6 +454,7 @@ void SqliteStore::finish(const std::string& id) {
 }
 
 void SqliteStore::remove(const std::string& id) {
+  deleted_ = true;
   delete_messages_->bind(1, id);
   delete_messages_->run();
   delete_seats_->bind(1, id);
@@ -462,6 +464,7 @@ void SqliteStore::remove(const std::string& id) {
 }
 
 void SqliteStore::deliver(const std::string& id, int player, int through) {
+  deleted_ = true;
   for (Statement* s : {mark_delivered_.get(), delete_delivered_.get()}) {
     s->bind(1, id);
     s->bind(2, std::int64_t(player));
@@ -492,6 +495,15 @@ bool SqliteStore::maintain() noexcept {
       wal_copied_.store(0, std::memory_order_relaxed);
     }
   }
+  // Counting free pages starts a read of the file: at most once a second after deletions,
+  // not after every commit (until then: call again soon).
+  auto now = std::chrono::steady_clock::now();
+  if (!vacuuming_) {
+    if (!deleted_) return false;
+    if (now - counted_ < std::chrono::seconds(1)) return true;
+  }
+  deleted_ = false;
+  counted_ = now;
   if (free_pages() > kFreePagesKept) {
     vacuuming_ = true;
     // A failure (a full disk) leaves the pages free for later writes; a later commit tries again.
@@ -499,13 +511,18 @@ bool SqliteStore::maintain() noexcept {
     return sqlite3_exec(db_, step.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   if (vacuuming_) {
-    // The spike is over: the log, which carried the steps, goes back to nothing.
+    // The spike is over: the log, which carried the steps, goes back to nothing, and so do
+    // the page cache and what the allocator holds free.
     vacuuming_ = false;
-    std::lock_guard one_at_a_time(checkpointing_);
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
-      wal_pages_.store(0, std::memory_order_relaxed);
-      wal_copied_.store(0, std::memory_order_relaxed);
+    {
+      std::lock_guard one_at_a_time(checkpointing_);
+      if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+        wal_pages_.store(0, std::memory_order_relaxed);
+        wal_copied_.store(0, std::memory_order_relaxed);
+      }
     }
+    sqlite3_db_release_memory(db_);
+    malloc_trim(0);
   }
   return false;
 }

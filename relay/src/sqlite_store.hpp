@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,8 @@ class SqliteStore {
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
   bool vacuuming_ = false;  // free pages are being given back; the log is cut to nothing after
+  bool deleted_ = false;    // rows were deleted since free pages were last counted
+  std::chrono::steady_clock::time_point counted_{};  // when free pages were last counted
   std::mutex checkpointing_;
   std::thread checkpointer_;
   std::mutex checkpoint_mutex_;
