@@ -254,12 +254,15 @@ void SqliteStore::prepare() {
   mark_delivered_ = std::make_unique<Statement>(db_, "UPDATE seats SET delivered=?3 WHERE game=?1 AND player=?2 AND delivered<?3");
   delete_delivered_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?1 AND player=?2 AND seq<=?3");
   update_player_ = std::make_unique<Statement>(db_, "UPDATE seats SET name=?3, departed=?4 WHERE game=?1 AND player=?2");
+  // Prepared once: the writer runs them for every group of changes.
+  begin_ = std::make_unique<Statement>(db_, "BEGIN");
+  commit_ = std::make_unique<Statement>(db_, "COMMIT");
 }
 
 void SqliteStore::close() noexcept {
   insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
   delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
-  mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset();
+  mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset(); begin_.reset(); commit_.reset();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -409,8 +412,8 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
   }
 }
 
-void SqliteStore::begin() { exec("BEGIN"); }
-void SqliteStore::commit() { exec("COMMIT"); }
+void SqliteStore::begin() { begin_->run(); }
+void SqliteStore::commit() { commit_->run(); }
 
 void SqliteStore::rollback() noexcept {
   // A failed COMMIT may already have rolled back.

@@ -95,7 +95,7 @@ class SqliteStore {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
-      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_;
+      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_, begin_, commit_;
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
   bool vacuuming_ = false;  // free pages are being given back; the log is cut to nothing after
