@@ -51,9 +51,16 @@ void write_to_stderr(std::string_view lines, std::uint64_t dropped_before) {
   write_all(lines);
 }
 
-// Never destroyed: its thread may be stuck in a write to a stalled standard error at exit.
+std::atomic<LogQueue*> g_queue{nullptr};
+
+// Made by the first line; never destroyed: its thread may be stuck in a write to a stalled
+// standard error at exit.
 LogQueue& queue() {
-  static LogQueue* q = new LogQueue(kLogQueueBytes, &write_to_stderr);
+  static LogQueue* q = [] {
+    auto* made = new LogQueue(kLogQueueBytes, &write_to_stderr);
+    g_queue.store(made);
+    return made;
+  }();
   return *q;
 }
 
@@ -74,8 +81,14 @@ void log_line(LogLevel level, std::string_view text) {
   queue().push(stamped(level, text));
 }
 
-std::uint64_t log_lines_dropped() { return queue().dropped(); }
+std::uint64_t log_lines_dropped() {
+  LogQueue* q = g_queue.load();
+  return q ? q->dropped() : 0;
+}
 
-bool log_flush(std::chrono::milliseconds limit) { return queue().flush(limit); }
+bool log_flush(std::chrono::milliseconds limit) {
+  LogQueue* q = g_queue.load();
+  return !q || q->flush(limit);
+}
 
 }  // namespace relay
