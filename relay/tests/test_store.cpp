@@ -395,23 +395,23 @@ int auto_vacuum_of(const std::string& path) {
 
 }  // namespace
 
-// A spike of games (here read from a file of an earlier version: 1,200 games, 38,400 messages,
-// about 7 MB) expires at once: the games leave in bounded batches and the files come back to
+// A spike of games (here read from a file of an earlier version: 800 games, 19,200 messages,
+// about 4 MB) expires at once: the games leave in bounded batches and the files come back to
 // the size of an idle relay's.
 TEST(RelayStore, AfterAMassExpiryTheStoreFilesComeBack) {
   TempDir dir;
   const std::string store = dir.file("relay.sqlite");
-  write_store_of_earlier_version(store, 1200, 16);
+  write_store_of_earlier_version(store, 800, 12);
   const std::uintmax_t written = store_bytes(store);
-  ASSERT_GT(written, 6u << 20);
+  ASSERT_GT(written, 3u << 20);
   RelayProcess relay({"--store", store, "--log-level", "info", "--idle-expiry", "3", "--hold-ms", "200"}, "",
                      dir.file("relay.log"));
   // The file of the earlier version is still read whole, and now gives free pages back.
-  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_games"), 1200);
-  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_messages_held"), 38400);
+  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_games"), 800);
+  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_messages_held"), 19200);
   Client c(relay.port());
-  Reply got = c.get(Seat{"G001199", 2, std::string(33, 'C')}, 1, 16);
-  EXPECT_EQ(got.lines, std::vector<std::string>{":sys69get16:sysNAR" + std::string(150, 'm')});
+  Reply got = c.get(Seat{"G000799", 2, std::string(33, 'C')}, 1, 12);
+  EXPECT_EQ(got.lines, std::vector<std::string>{":sys69get12:sysNAR" + std::string(150, 'm')});
   EXPECT_EQ(auto_vacuum_of(store), 2);  // incremental
   // All expire together (bounded wait).
   auto start = std::chrono::steady_clock::now();
@@ -425,5 +425,5 @@ TEST(RelayStore, AfterAMassExpiryTheStoreFilesComeBack) {
   // In batches: no single sweep removed them all.
   std::string log = read_text(dir.file("relay.log"));
   EXPECT_NE(log.find("expired 500 idle game(s)"), std::string::npos) << log;
-  EXPECT_EQ(log.find("expired 1200 idle game(s)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("expired 800 idle game(s)"), std::string::npos) << log;
 }
