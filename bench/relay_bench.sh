@@ -23,7 +23,9 @@
 # 3. The same with two relays sharing one redis-server (started here on a free port, no
 #    persistence; the relays with their default threads for Redis); each game's three
 #    players are spread over both relays.
-# Every process started here is stopped at the end. Exit status 1 when a step failed.
+# ZOKDORV_RELAY_BEFORE=/path/to/an/earlier/zokdorv-relay adds that relay's put_move to step 1,
+# measured in the same rounds (before and after a change); ZOKDORV_BENCH_ONLY_RPS=1 stops after
+# step 1. Every process started here is stopped at the end. Exit status 1 when a step failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
@@ -44,6 +46,10 @@ ROUNDS = 3
 GAMES = 1000
 GAME_SECONDS = 20
 PACES = (100, 500, 2000)  # ms from a message's arrival at both others to the next player's message
+BEFORE = os.environ.get("ZOKDORV_RELAY_BEFORE", "")
+ONLY_RPS = os.environ.get("ZOKDORV_BENCH_ONLY_RPS") == "1"
+if ONLY_RPS:
+    PACES = ()
 for program in (RELAY, LOAD, NGINX, REDIS):
     if not os.access(program, os.X_OK):
         sys.exit(f"missing {program}: build first (bash scripts/build.sh) and run scripts/setup.sh")
@@ -96,13 +102,22 @@ http {{
     wait_port(nginx_port, nginx, "nginx")
 
     relay, relay_port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, "rps.sqlite")], "rps")
-    results = {"nginx": [], "get": [], "put": []}
-    lat = {"nginx": [], "get": [], "put": []}
+    names = ("nginx", "get", "put")
+    if BEFORE:
+        before, before_port = children.start_relay(BEFORE, ["--log-level", "warn", "--max-messages", "32767", "--max-games", "100000"]
+                                                   + NO_PER_ADDRESS_LIMITS + ["--threads", str(THREADS), "--store", os.path.join(work, "before.sqlite")],
+                                                   cwd=work)
+        names += ("put_before",)
+    results = {name: [] for name in names}
+    lat = {name: [] for name in names}
     for r in range(ROUNDS):
-        for name in ("nginx", "get", "put"):
+        for name in names:
             if name == "nginx":
                 res = load(["rps", "--port", nginx_port, "--target", "static", "--path", "/small.txt",
                             "--seconds", SECONDS, "--concurrency", CONCURRENCY])
+            elif name == "put_before":
+                res = load(["rps", "--port", before_port, "--target", "put", "--seconds", SECONDS,
+                            "--concurrency", CONCURRENCY])
             else:
                 res = load(["rps", "--port", relay_port, "--target", name, "--seconds", SECONDS,
                             "--concurrency", CONCURRENCY])
@@ -111,6 +126,8 @@ http {{
             print(f"  round {r + 1} {name:5s}: {float(res.get('rps', 0)):8.0f} requests/s  p50 {res.get('p50_ms')} ms  "
                   f"p99 {res.get('p99_ms')} ms  failed {res.get('failed')}")
     stop(relay, STOP_GRACE_S)
+    if BEFORE:
+        stop(before, STOP_GRACE_S)
     stop(nginx, STOP_GRACE_S)
     med = {k: statistics.median(v) for k, v in results.items()}
 
@@ -124,30 +141,32 @@ http {{
         stop(relay, STOP_GRACE_S)
         print(f"  -> {g}")
 
-    # The same with two relays on one Redis.
-    redis_port = free_port()
-    redis = children.start([REDIS, "--port", str(redis_port), "--bind", "127.0.0.1", "--save", "",
-                            "--appendonly", "no", "--dir", work], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    wait_port(redis_port, redis, "redis-server")
-    url = f"redis://127.0.0.1:{redis_port}"
-    for pace in PACES:
-        subprocess.run([shutil.which("redis-cli") or "redis-cli", "-p", str(redis_port), "FLUSHALL"], capture_output=True)
-        ra, pa = start_relay(["--redis", url], f"redis-a-{pace}")
-        rb, pb = start_relay(["--redis", url], f"redis-b-{pace}")
-        print(f"  {GAMES} games of three, two relays on one Redis, next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
-        g = load(["games", "--ports", f"{pa},{pb}", "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
-        game_results.append(("two relays on Redis", pace, g, max(memory_kb(ra.pid), memory_kb(rb.pid)) / 1024))
-        stop(ra, STOP_GRACE_S)
-        stop(rb, STOP_GRACE_S)
-        print(f"  -> {g}")
-    redis_mem = memory_kb(redis.pid) / 1024
+    redis_mem = 0.0
+    if PACES:
+        # The same with two relays on one Redis.
+        redis_port = free_port()
+        redis = children.start([REDIS, "--port", str(redis_port), "--bind", "127.0.0.1", "--save", "",
+                                "--appendonly", "no", "--dir", work], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        wait_port(redis_port, redis, "redis-server")
+        url = f"redis://127.0.0.1:{redis_port}"
+        for pace in PACES:
+            subprocess.run([shutil.which("redis-cli") or "redis-cli", "-p", str(redis_port), "FLUSHALL"], capture_output=True)
+            ra, pa = start_relay(["--redis", url], f"redis-a-{pace}")
+            rb, pb = start_relay(["--redis", url], f"redis-b-{pace}")
+            print(f"  {GAMES} games of three, two relays on one Redis, next message {pace} ms after the last arrived, {GAME_SECONDS} s ...")
+            g = load(["games", "--ports", f"{pa},{pb}", "--games", GAMES, "--seconds", GAME_SECONDS, "--think-ms", pace])
+            game_results.append(("two relays on Redis", pace, g, max(memory_kb(ra.pid), memory_kb(rb.pid)) / 1024))
+            stop(ra, STOP_GRACE_S)
+            stop(rb, STOP_GRACE_S)
+            print(f"  -> {g}")
+        redis_mem = memory_kb(redis.pid) / 1024
 
     def verdict(ok):
         return "met" if ok else "NOT met"
     print()
     print(f"{'figure':60s} {'measured':>11s}   {'goal':10s} verdict")
-    for name, label in (("put", "put_move"), ("get", "get_move")):
+    for name, label in (("put", "put_move"), ("get", "get_move")) + ((("put_before", "put_move, relay before"),) if BEFORE else ()):
         pct = 100 * med[name] / med["nginx"] if med["nginx"] else 0
         print(f"{label + ' requests/s, new connection each (median of 3)':60s} {med[name]:8.0f}/s   {'>= 70 % of nginx':10s} {pct:.0f} % of nginx: {verdict(pct >= 70)}")
     print(f"{'nginx, small static file, same pattern (median of 3)':60s} {med['nginx']:8.0f}/s")
@@ -158,7 +177,8 @@ http {{
         print(f"{head + ': delivery p99':60s} {p99:8.2f} ms   < 50 ms    {verdict(p99 < 50 and int(g.get('messages', 0)) > 0)}")
         print(f"{head + ': relay peak memory':60s} {mem:8.1f} MB   < 100 MB   {verdict(mem < 100)}")
         print(f"{head + ': messages delivered':60s} {g.get('messages')} (polls {g.get('polls')}, failed {g.get('failed')})")
-    print(f"{'redis-server peak memory':60s} {redis_mem:8.1f} MB")
+    if PACES:
+        print(f"{'redis-server peak memory':60s} {redis_mem:8.1f} MB")
     print(f"machine load average at the end: {os.getloadavg()[0]:.1f} (other work on the machine shares its processors)")
 finally:
     children.stop_all(STOP_GRACE_S)

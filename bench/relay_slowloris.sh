@@ -12,14 +12,15 @@
 # message and polls it as the other player every 200 ms; a request that gets no reply is
 # repeated 300 ms later, as the game does. Three steps: no attack; the attack with the
 # per-address limits (the defaults); the attack with --max-connections-per-address 0 (every
-# connection open to one address). Every process started here is stopped at the end.
+# connection open to one address). Each step also gives the relay's peak resident memory.
+# Every process started here is stopped at the end.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
 export PYTHONPATH="$here/bench${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - "${1:-15}" <<'PY'
 import os, resource, select, socket, statistics, sys, tempfile, time, multiprocessing
-from benchlib import Processes, stop
+from benchlib import Processes, memory_kb, stop
 
 SECONDS = max(3.0, float(sys.argv[1]))
 RELAY = os.path.join(os.environ["ZOKDORV_BUILD"], "relay/zokdorv-relay")
@@ -124,12 +125,14 @@ def step(name, extra, with_attack):
             attacker.start()
             time.sleep(5)  # let it reach the limit
         times = play(port, SECONDS)
+        resident = memory_kb(relay.pid, "VmHWM") / 1024
         if attacker:
             attacker.join(30)
         times.sort()
         print(f"{name}: post+poll median {statistics.median(times):.1f} ms, 90th {times[int(len(times) * 0.9)]:.1f} ms, "
               f"slowest {times[-1]:.1f} ms ({len(times)} rounds"
-              + (f"; the attacker opened {counts.value} connections)" if with_attack else ")"), flush=True)
+              + (f"; the attacker opened {counts.value} connections" if with_attack else "")
+              + f"; relay peak resident {resident:.1f} MB)", flush=True)
     finally:
         stop(relay, 10)
 

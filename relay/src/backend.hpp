@@ -24,6 +24,8 @@ struct Limits {
   std::size_t max_memory = std::size_t(512) << 20;
 };
 
+inline constexpr int kExpiryBatch = 500;
+
 // Identifies the state a session or post was answered from, for after_durable.
 using Ticket = std::uint64_t;
 
@@ -67,7 +69,8 @@ class Backend {
                         const std::string& message) = 0;
   virtual GetResult get(const std::string& game_id, const std::string& code, int me, int from,
                         int seq) = 0;
-  // Removes idle games; returns how many.
+  // Removes idle games, at most kExpiryBatch a call (so that a mass expiry holds nothing up for
+  // long); returns how many. A full batch means: call again soon.
   virtual int expire() = 0;
   // Posts, for every player of a game under way who has not polled for player_timeout_seconds,
   // his quit message (which ends the play of the others), and finishes the game; returns how

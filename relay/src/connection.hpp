@@ -112,7 +112,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   AddressKey fair_key_;  // whose fair share this connection counts in
   State state_ = State::Reading;
   std::uint64_t timer_generation_ = 0;
-  std::array<char, 4096> buffer_{};
+  std::array<char, 1024> buffer_{};  // a game's request fits; every open connection has one
   RequestReader reader_;
   unsigned version_ = 10;
   Params params_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <algorithm>
+#include <chrono>
 
 #ifndef ZOKDORV_RELAY_VERSION
 #define ZOKDORV_RELAY_VERSION "0"
@@ -93,6 +94,9 @@ void raise_file_limit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines still queued at exit get a moment to reach standard error, never longer: it may be
+  // a pipe nobody reads.
+  std::atexit([] { relay::log_flush(std::chrono::seconds(2)); });
   relay::Config config;
   relay::Limits limits;
   std::string store = "zokdorv-relay.sqlite";
@@ -274,6 +278,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zokdorv-relay: cannot listen on %s port %d: %s\n", config.listen.c_str(), config.port, e.what());
     return 1;
   }
+  // What start-up reported (a damaged store) is out before the relay says it listens.
+  relay::log_flush(std::chrono::seconds(1));
   std::string shown = config.listen.find(':') != std::string::npos ? "[" + config.listen + "]" : config.listen;
   std::printf("zokdorv-relay listening on %s:%d\n", shown.c_str(), port);
   std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "metrics.hpp"
 
+#include "log.hpp"
+
 namespace relay {
 
 std::string metrics_text(const Metrics& m, const Counts& counts) {
@@ -36,6 +38,7 @@ std::string metrics_text(const Metrics& m, const Counts& counts) {
   counter("zokdorv_relay_games_expired_total", "Idle games removed.", "counter", m.games_expired.load());
   counter("zokdorv_relay_players_dropped_total", "Players who stopped polling, announced to the others as quit.", "counter", m.players_dropped.load());
   counter("zokdorv_relay_store_busy_total", "Requests answered 503 at once: the store was away or its queue full.", "counter", m.store_busy.load());
+  counter("zokdorv_relay_log_lines_dropped_total", "Log lines dropped: standard error did not take them in time.", "counter", log_lines_dropped());
   counter("zokdorv_relay_games", "Games held now.", "gauge", counts.games);
   counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
   counter("zokdorv_relay_messages_held", "Messages not yet received by every other player.", "gauge", counts.messages_held);

@@ -2,9 +2,8 @@
 
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/asio/buffer.hpp>
 
 #include <algorithm>
@@ -13,24 +12,60 @@
 namespace relay {
 
 namespace http = boost::beast::http;
+using boost::beast::error_code;
+using boost::beast::string_view;
 
-struct RequestReader::Impl {
-  http::request_parser<http::string_body> parser;
+// Beast's parser with a callback per part: it keeps of a request only what the relay reads
+// (request line, X-Forwarded-For, body) and counts the fields, where a parser that keeps every
+// field would spend about 90 bytes on each of a thousand empty ones.
+struct RequestReader::Impl final : http::basic_parser<true> {
+  HttpRequest* out = nullptr;
+  std::size_t fields = 0;
+
+  void on_request_impl(http::verb, string_view method, string_view target, int version, error_code&) override {
+    out->method.assign(method.data(), method.size());
+    out->target.assign(target.data(), target.size());
+    out->version = unsigned(version);
+  }
+  void on_response_impl(int, string_view, int, error_code& ec) override { ec = http::error::bad_version; }
+  void on_field_impl(http::field, string_view name, string_view value, error_code& ec) override {
+    if (++fields > kMaxHeaderFields) {
+      ec = http::error::header_limit;
+      return;
+    }
+    if (!boost::beast::iequals(name, "X-Forwarded-For")) return;
+    if (!out->forwarded_for.empty()) out->forwarded_for += ',';
+    out->forwarded_for.append(value.data(), value.size());
+  }
+  void on_header_impl(error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+  std::size_t on_body_impl(string_view body, error_code&) override {
+    out->body.append(body.data(), body.size());
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code& ec) override {
+    return on_body_impl(body, ec);
+  }
+  void on_finish_impl(error_code&) override {}
 };
 
 RequestReader::RequestReader() : impl_(new Impl) {
-  impl_->parser.header_limit(kMaxHeaderBytes);
-  impl_->parser.body_limit(kMaxBodyBytes);
-  impl_->parser.eager(true);
+  impl_->out = &request_;
+  impl_->header_limit(kMaxHeaderBytes);
+  impl_->body_limit(kMaxBodyBytes);
+  impl_->eager(true);
 }
 
 RequestReader::~RequestReader() { delete impl_; }
 
 RequestReader::Status RequestReader::feed(std::string_view bytes) {
   if (status_ != Status::NeedMore) return status_;
+  // Before the header is whole, the parser needs all of it in one piece; after, it takes the
+  // body as it comes, so pending_ never holds more than the header.
+  if (pending_.size() + bytes.size() > kMaxHeaderBytes + kMaxBodyBytes + 64) return status_ = Status::TooLarge;
   pending_.append(bytes);
-  if (pending_.size() > kMaxHeaderBytes + kMaxBodyBytes + 64) return status_ = Status::TooLarge;
-  auto& parser = impl_->parser;
+  auto& parser = *impl_;
   while (!pending_.empty() && !parser.is_done()) {
     boost::beast::error_code ec;
     std::size_t used = parser.put(boost::asio::buffer(pending_.data(), pending_.size()), ec);
@@ -42,19 +77,11 @@ RequestReader::Status RequestReader::feed(std::string_view bytes) {
     if (ec) return status_ = Status::Bad;
     if (used == 0) break;
   }
+  // A header taken whole leaves its room behind: give it back while the body trickles in.
+  if (pending_.empty() && pending_.capacity() > 64) std::string().swap(pending_);
   if (!parser.is_done()) return status_;
-  const auto& message = parser.get();
-  request_.method = std::string(message.method_string());
-  request_.target = std::string(message.target());
-  request_.version = message.version();
-  request_.body = message.body();
-  for (const auto& field : message) {
-    if (!boost::beast::iequals(field.name_string(), "X-Forwarded-For")) continue;
-    if (!request_.forwarded_for.empty()) request_.forwarded_for += ',';
-    request_.forwarded_for.append(field.value().data(), field.value().size());
-  }
   trailing_ = std::min<std::size_t>(pending_.size(), 8);
-  pending_.clear();
+  std::string().swap(pending_);
   return status_ = Status::Done;
 }
 

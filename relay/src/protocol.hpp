@@ -12,9 +12,10 @@
 
 namespace relay {
 
-// Limits of one request. A request larger than these is refused with 413 and closed.
+// Limits of one request. A request beyond any of these is refused with 413 and closed.
 inline constexpr std::size_t kMaxHeaderBytes = 4096;
 inline constexpr std::size_t kMaxBodyBytes = 2048;
+inline constexpr std::size_t kMaxHeaderFields = 32;  // the game sends five; proxies add a few
 inline constexpr std::size_t kMaxMessageBytes = 150;  // the game sends at most 150 characters
 
 struct HttpRequest {
@@ -26,7 +27,8 @@ struct HttpRequest {
 };
 
 // Incremental reader of one HTTP request (Boost.Beast's parser underneath). Bytes are fed as
-// they arrive; after Done, whatever follows the request (the game's spare CR LF) is ignored.
+// they arrive; it holds the header until it is whole, then only what the relay reads of it and
+// the body. After Done, whatever follows the request (the game's spare CR LF) is ignored.
 class RequestReader {
  public:
   enum class Status { NeedMore, Done, TooLarge, Bad };

@@ -69,8 +69,10 @@ struct Server::Impl {
     socket.close(ec);
   }
 
-  void schedule_expiry() {
-    expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
+  // soon: the last sweep removed a full batch, more games may be waiting to go.
+  void schedule_expiry(bool soon = false) {
+    if (soon) expiry_timer->expires_after(std::chrono::milliseconds(50));
+    else expiry_timer->expires_after(std::chrono::seconds(shared.config.sweep_seconds));
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
       shared.fair.sweep();
@@ -78,7 +80,7 @@ struct Server::Impl {
           contexts[0]->get_executor(), [](Backend& b) { return std::pair(b.expire(), b.drop_vanished()); },
           [this](std::pair<int, int> r) {
             swept(r.first, r.second);
-            schedule_expiry();
+            schedule_expiry(r.first >= kExpiryBatch);
           });
       if (!queued) schedule_expiry();
     });

@@ -16,6 +16,8 @@
 #include "sqlite_store.hpp"
 #include "store_writer.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -39,6 +41,9 @@ constexpr std::size_t kSeatBytes = 256;
 std::size_t message_bytes(const std::string& m) { return 128 + m.size(); }
 
 const char* const kFull = "The Game Server is full. Try again later.";
+
+// Memory freed by expiry after which the allocator is asked to give it back.
+constexpr std::size_t kTrimBytes = std::size_t(4) << 20;
 
 struct Seat {
   std::string code;
@@ -216,15 +221,30 @@ class SqliteBackend final : public Backend {
     std::lock_guard lock(mutex_);
     auto now = Clock::now();
     int removed = 0;
-    for (auto it = games_.begin(); it != games_.end();) {
+    const std::size_t used_before = used_;
+    for (auto it = games_.begin(); it != games_.end() && removed < kExpiryBatch;) {
       if (now - it->second.last_active > std::chrono::seconds(limits_.idle_expiry_seconds)) {
-        if (writer_) enqueue(StoreOp{[id = it->first](SqliteStore& st) { st.remove(id); }, {}, {}, {}, 0});
+        if (writer_) {
+          StoreOp op;
+          op.write = [id = it->first](SqliteStore& st) { st.remove(id); };
+          op.rows = 1;
+          for (auto& s : it->second.seats) op.rows += 1 + s.messages.size();
+          enqueue(std::move(op));
+        }
         forget(it->second);
         it = games_.erase(it);
         ++removed;
       } else {
         ++it;
       }
+    }
+    // The allocator keeps what was freed for later unless told otherwise: once a large expiry
+    // is over (and committed), it gives it back to the system.
+    released_ += used_before - used_;
+    if (removed < kExpiryBatch && released_ >= kTrimBytes) {
+      released_ = 0;
+      if (writer_) writer_->after_durable(writer_->ticket(), [](bool) { malloc_trim(0); });
+      else malloc_trim(0);
     }
     return removed;
   }
@@ -446,6 +466,7 @@ class SqliteBackend final : public Backend {
   std::map<int, std::deque<std::string>> open_;
   std::size_t used_ = 0;     // bytes counted against limits_.max_memory
   std::int64_t held_ = 0;    // messages held
+  std::size_t released_ = 0;  // counted bytes expiry freed since the allocator last gave memory back
   // Without a file, none. Last, so that it goes first: its thread finishes the queue while the
   // games are still here.
   std::unique_ptr<StoreWriter> writer_;

@@ -4,6 +4,7 @@
 #include "log.hpp"
 #include "protocol.hpp"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -25,6 +26,10 @@ constexpr int kCheckpointPages = 128;
 constexpr int kForcedCheckpointPages = 4 * kCheckpointPages;
 // A log that grew past this is cut back to it when it starts again.
 constexpr int kLogSizeLimit = 1 << 20;
+// Free pages (4 KiB each) beyond this many are given back to the file system after a spike (a
+// mass expiry), this many per step, so that a step is as short as an ordinary commit or two.
+constexpr int kFreePagesKept = 256;
+constexpr int kVacuumStepPages = 512;
 
 // Errors that mean the file is not (or no longer) a store this relay can read; anything else
 // (permissions, a full disk, I/O) is the operator's to mend and stops the start.
@@ -136,6 +141,7 @@ SqliteStore::SqliteStore(const std::string& path, std::vector<StoredGame>& games
     create_schema();
     load(games, report);
     if (report.damaged() && report.unreadable.empty()) replace_all(games);
+    use_incremental_vacuum();
   } catch (const Unreadable& e) {
     if (report.unreadable.empty()) report.unreadable = e.what();
   }
@@ -208,6 +214,8 @@ void SqliteStore::open(const std::string& path) {
 }
 
 void SqliteStore::create_schema() {
+  // Takes effect at once in a new file; an older file is rebuilt once (use_incremental_vacuum).
+  exec("PRAGMA auto_vacuum=INCREMENTAL");
   exec("CREATE TABLE IF NOT EXISTS games(id TEXT PRIMARY KEY NOT NULL, players INTEGER NOT NULL,"
        " public INTEGER NOT NULL, finished INTEGER NOT NULL DEFAULT 0)");
   exec("CREATE TABLE IF NOT EXISTS seats(game TEXT NOT NULL, player INTEGER NOT NULL,"
@@ -246,12 +254,15 @@ void SqliteStore::prepare() {
   mark_delivered_ = std::make_unique<Statement>(db_, "UPDATE seats SET delivered=?3 WHERE game=?1 AND player=?2 AND delivered<?3");
   delete_delivered_ = std::make_unique<Statement>(db_, "DELETE FROM messages WHERE game=?1 AND player=?2 AND seq<=?3");
   update_player_ = std::make_unique<Statement>(db_, "UPDATE seats SET name=?3, departed=?4 WHERE game=?1 AND player=?2");
+  // Prepared once: the writer runs them for every group of changes.
+  begin_ = std::make_unique<Statement>(db_, "BEGIN");
+  commit_ = std::make_unique<Statement>(db_, "COMMIT");
 }
 
 void SqliteStore::close() noexcept {
   insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
   delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
-  mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset();
+  mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset(); begin_.reset(); commit_.reset();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -336,6 +347,30 @@ void SqliteStore::load(std::vector<StoredGame>& games, LoadReport& report) {
   });
 }
 
+// Files of earlier versions never gave free pages back: the mode changes only with a rebuild
+// of the file (VACUUM), which keeps every row.
+void SqliteStore::use_incremental_vacuum() {
+  bool incremental = false;
+  {
+    Statement mode(db_, "PRAGMA auto_vacuum");
+    incremental = mode.next() && mode.integer(0, 2, 2).has_value();
+  }
+  if (incremental) return;
+  exec("PRAGMA auto_vacuum=INCREMENTAL");
+  exec("VACUUM");
+  // The rebuilt file went through the log whole: copy it and cut the log to nothing.
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+int SqliteStore::free_pages() noexcept {
+  sqlite3_stmt* stmt = nullptr;
+  int pages = 0;
+  if (sqlite3_prepare_v2(db_, "PRAGMA freelist_count", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    pages = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return pages;
+}
+
 // Makes the file hold exactly the games given (after refused rows, or in a new file).
 void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
   exec("BEGIN");
@@ -377,8 +412,8 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
   }
 }
 
-void SqliteStore::begin() { exec("BEGIN"); }
-void SqliteStore::commit() { exec("COMMIT"); }
+void SqliteStore::begin() { begin_->run(); }
+void SqliteStore::commit() { commit_->run(); }
 
 void SqliteStore::rollback() noexcept {
   // A failed COMMIT may already have rolled back.
@@ -422,6 +457,7 @@ void SqliteStore::finish(const std::string& id) {
 }
 
 void SqliteStore::remove(const std::string& id) {
+  deleted_ = true;
   delete_messages_->bind(1, id);
   delete_messages_->run();
   delete_seats_->bind(1, id);
@@ -431,6 +467,7 @@ void SqliteStore::remove(const std::string& id) {
 }
 
 void SqliteStore::deliver(const std::string& id, int player, int through) {
+  deleted_ = true;
   for (Statement* s : {mark_delivered_.get(), delete_delivered_.get()}) {
     s->bind(1, id);
     s->bind(2, std::int64_t(player));
@@ -450,16 +487,47 @@ int SqliteStore::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
   return SQLITE_OK;
 }
 
-void SqliteStore::maintain() noexcept {
-  if (wal_pages_.load(std::memory_order_relaxed) < kForcedCheckpointPages) return;
-  // Copies what the checkpoint thread has not, and makes the next write start the log again
-  // from its beginning. SQLite refuses a second checkpoint instead of waiting for the first.
-  std::lock_guard one_at_a_time(checkpointing_);
-  int copied = 0;
-  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, &copied) == SQLITE_OK) {
-    wal_pages_.store(0, std::memory_order_relaxed);
-    wal_copied_.store(0, std::memory_order_relaxed);
+bool SqliteStore::maintain() noexcept {
+  if (wal_pages_.load(std::memory_order_relaxed) >= kForcedCheckpointPages) {
+    // Copies what the checkpoint thread has not, and makes the next write start the log again
+    // from its beginning. SQLite refuses a second checkpoint instead of waiting for the first.
+    std::lock_guard one_at_a_time(checkpointing_);
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, &copied) == SQLITE_OK) {
+      wal_pages_.store(0, std::memory_order_relaxed);
+      wal_copied_.store(0, std::memory_order_relaxed);
+    }
   }
+  // Counting free pages starts a read of the file: at most once a second after deletions,
+  // not after every commit (until then: call again soon).
+  auto now = std::chrono::steady_clock::now();
+  if (!vacuuming_) {
+    if (!deleted_) return false;
+    if (now - counted_ < std::chrono::seconds(1)) return true;
+  }
+  deleted_ = false;
+  counted_ = now;
+  if (free_pages() > kFreePagesKept) {
+    vacuuming_ = true;
+    // A failure (a full disk) leaves the pages free for later writes; a later commit tries again.
+    std::string step = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumStepPages) + ")";
+    return sqlite3_exec(db_, step.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  if (vacuuming_) {
+    // The spike is over: the log, which carried the steps, goes back to nothing, and so do
+    // the page cache and what the allocator holds free.
+    vacuuming_ = false;
+    {
+      std::lock_guard one_at_a_time(checkpointing_);
+      if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+        wal_pages_.store(0, std::memory_order_relaxed);
+        wal_copied_.store(0, std::memory_order_relaxed);
+      }
+    }
+    sqlite3_db_release_memory(db_);
+    malloc_trim(0);
+  }
+  return false;
 }
 
 void SqliteStore::checkpoint_loop() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -74,8 +75,9 @@ class SqliteStore {
   void deliver(const std::string& id, int player, int through);
   // A write that changes nothing: whether the store can write again after a failure.
   void probe();
-  // Between transactions: keeps the write-ahead log short (see the .cpp).
-  void maintain() noexcept;
+  // Between transactions: keeps the write-ahead log short and gives free pages back to the
+  // file system a step at a time (see the .cpp). True while steps remain: call it again soon.
+  bool maintain() noexcept;
 
  private:
   void open(const std::string& path);
@@ -85,15 +87,20 @@ class SqliteStore {
   void exec(const char* sql);
   void load(std::vector<StoredGame>& games, LoadReport& report);
   void replace_all(const std::vector<StoredGame>& games);
+  void use_incremental_vacuum();
+  int free_pages() noexcept;
   void checkpoint_loop();
   static int on_wal_commit(void* self, sqlite3* db, const char* name, int pages);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
-      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_;
+      delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_, begin_, commit_;
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint
+  bool vacuuming_ = false;  // free pages are being given back; the log is cut to nothing after
+  bool deleted_ = false;    // rows were deleted since free pages were last counted
+  std::chrono::steady_clock::time_point counted_{};  // when free pages were last counted
   std::mutex checkpointing_;
   std::thread checkpointer_;
   std::mutex checkpoint_mutex_;

@@ -7,10 +7,19 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 
 namespace relay {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+// Rows one transaction writes at most (short of one change that touches more): a mass expiry
+// goes in several transactions, so the log between two checkpoints stays small.
+constexpr std::size_t kRowsPerCommit = 4096;
+// Between two steps of giving free pages back, time for the requests' commits.
+constexpr auto kMaintainPause = std::chrono::milliseconds(20);
+}  // namespace
 
 StoreWriter::StoreWriter(std::unique_ptr<SqliteStore> store, std::mutex& games_mutex,
                          std::function<void(const std::string&, int)> wake)
@@ -47,19 +56,30 @@ void StoreWriter::after_durable(Ticket ticket, std::function<void(bool)> done) {
   enqueue(std::move(marker));
 }
 
-// Everything queued meanwhile goes into one transaction, then the replies waiting for it are
-// released. While the store cannot write, a small write every second tells when it can again.
+// Everything queued meanwhile (up to kRowsPerCommit rows) goes into one transaction, then the
+// replies waiting for it are released. While the store cannot write, a small write every second
+// tells when it can again.
 void StoreWriter::write_loop() {
   std::vector<StoreOp> batch;
   std::uint64_t failures = 0;
+  bool maintaining = false;
   while (true) {
     {
       std::unique_lock lock(queue_mutex_);
       auto ready = [&] { return stopping_ || !queue_.empty(); };
-      if (store_ok_.load()) queue_wake_.wait(lock, ready);
-      else queue_wake_.wait_for(lock, std::chrono::seconds(1), ready);
+      if (!store_ok_.load()) queue_wake_.wait_for(lock, std::chrono::seconds(1), ready);
+      else if (maintaining) queue_wake_.wait_for(lock, kMaintainPause, ready);
+      else queue_wake_.wait(lock, ready);
       if (queue_.empty() && stopping_) return;
-      batch.swap(queue_);
+      if (queue_.empty() && maintaining && store_ok_.load()) {
+        lock.unlock();
+        maintaining = store_->maintain();
+        continue;
+      }
+      for (std::size_t rows = 0; !queue_.empty() && rows < kRowsPerCommit; queue_.pop_front()) {
+        rows += queue_.front().rows;
+        batch.push_back(std::move(queue_.front()));
+      }
     }
     // Replies only: what they wait for is committed (or was taken back: their ticket says).
     if (std::none_of(batch.begin(), batch.end(), [](const StoreOp& op) { return bool(op.write); }) && !batch.empty()) {
@@ -89,7 +109,7 @@ void StoreWriter::write_loop() {
       log_line(LogLevel::Debug, "store: " + std::to_string(batch.size()) + " change(s) in " + std::to_string(us) + " us");
     }
     batch.clear();
-    if (ok) store_->maintain();
+    if (ok) maintaining = store_->maintain();
   }
 }
 
@@ -129,7 +149,8 @@ void StoreWriter::fail(std::vector<StoreOp>& batch) {
     std::lock_guard lock(games_mutex_);
     {
       std::lock_guard queue_lock(queue_mutex_);
-      rest.swap(queue_);
+      rest.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+      queue_.clear();
     }
     ++epoch_;
     for (auto it = rest.rbegin(); it != rest.rend(); ++it)

@@ -1,6 +1,7 @@
 // The SQLite backend's writer: the changes made in memory wait here, in the order the games
 // made them, for the store's thread, which writes whatever arrived meanwhile in one transaction
-// (group commit) and then releases the replies waiting for it. When a commit fails, every change
+// (group commit; a spike such as a mass expiry in several, each of a bounded number of rows) and
+// then releases the replies waiting for it. Between transactions it keeps the file small. When a commit fails, every change
 // not yet committed is taken back out of memory, newest first, and the replies waiting get false.
 #pragma once
 
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +32,7 @@ struct StoreOp {
   std::function<void(Wakes&)> committed;   // with the games locked: the change is in the store
   std::function<void(bool)> done;          // a reply waiting for everything before it
   Ticket ticket = 0;
+  std::size_t rows = 1;  // about how many rows write touches
 };
 
 class StoreWriter {
@@ -64,7 +68,7 @@ class StoreWriter {
   std::atomic<Ticket> epoch_{0};  // failed commits so far
   std::mutex queue_mutex_;
   std::condition_variable queue_wake_;
-  std::vector<StoreOp> queue_;
+  std::deque<StoreOp> queue_;
   bool stopping_ = false;
   std::atomic<bool> store_ok_{true};
   std::thread writer_;

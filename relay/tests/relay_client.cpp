@@ -45,8 +45,8 @@ RelayProcess::RelayProcess(std::vector<std::string> args, const std::string& wor
     _exit(127);
   }
   close(out[1]);
-  // The start-up line, within 10 seconds.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The start-up line, within 30 seconds (a store of thousands of games, under the sanitizers).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string text;
   while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd p{out[0], POLLIN, 0};

@@ -47,6 +47,13 @@ TEST(RelayHostile, OversizedHeaderAndBodyAreRefusedWith413) {
   for (int i = 0; i < 1000; ++i) many_headers += "X-" + std::to_string(i) + ": y\r\n";
   r = parse_reply(exchange(relay.port(), many_headers + "\r\n"));
   EXPECT_NE(r.status_line.find("413"), std::string::npos);
+  // A thousand empty fields fit the header's 4 KiB: refused for their number, at once, without
+  // waiting for the body they announce.
+  std::string empty_fields = "POST /relay HTTP/1.0\r\nContent-Length: 2000\r\n";
+  for (int i = 0; i < 1000; ++i) empty_fields += "A:\r\n";
+  r = parse_reply(exchange(relay.port(), empty_fields + "\r\nx", 3000));
+  EXPECT_NE(r.status_line.find("413"), std::string::npos) << r.raw;
+  EXPECT_TRUE(r.has(":sys15Por"));
   // The relay goes on serving.
   Client c(relay.port());
   EXPECT_EQ(c.session("?action=create_for_friend&nump=2").player, 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -136,4 +137,47 @@ TEST(RelayOperator, AHoldThatDoesNotFitTheWatchdogPeriodIsRefusedAtStart) {
   TempDir dir;
   RelayProcess fits(store_args(dir, {"--poll-step", "3", "--hold-ms", "700"}));
   EXPECT_GT(fits.port(), 0);
+}
+
+// Standard error a pipe nobody reads (a terminal paused with Ctrl-S, a stuck log collector):
+// the relay goes on answering; the lines that did not fit are counted and, once the pipe is
+// read again, a line says how many were dropped.
+TEST(RelayOperator, AStandardErrorNobodyReadsNeverStopsTheRelay) {
+  TempDir dir;
+  std::string fifo = dir.file("stderr");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // held, not read until the end
+  ASSERT_GE(reader, 0);
+  RelayProcess relay({"--store", dir.file("relay.sqlite"), "--log-level", "debug", "--requests-per-address", "0"},
+                     "", fifo);
+  // Each request logs a line of about 260 bytes: 5000 of them are 20 times what the pipe holds
+  // and beyond the relay's queue.
+  std::string health = "GET /health?" + std::string(200, 'x') + " HTTP/1.0\r\n\r\n";
+  int answered = 0;
+  for (; answered < 5000; ++answered) {
+    std::string got = exchange(relay.port(), health, 3000);
+    if (got.rfind("HTTP/1.0 200 OK", 0) != 0) break;
+  }
+  EXPECT_EQ(answered, 5000);
+  std::string metrics = exchange(relay.port(), "GET /metrics HTTP/1.0\r\n\r\n", 3000);
+  std::size_t at = metrics.find("\nzokdorv_relay_log_lines_dropped_total ");
+  ASSERT_NE(at, std::string::npos) << metrics;
+  EXPECT_GT(std::stoull(metrics.substr(at + 39)), 0u);
+  // Read again: the count shows in the log (bounded wait, a request now and then for new lines).
+  std::string log;
+  auto start = std::chrono::steady_clock::now();
+  while (log.find("line(s) dropped") == std::string::npos && ms_since(start) < 10000) {
+    char buffer[65536];
+    ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      log.append(buffer, std::size_t(n));
+      continue;
+    }
+    exchange(relay.port(), "GET /health HTTP/1.0\r\n\r\n", 3000);
+    usleep(20 * 1000);
+  }
+  EXPECT_NE(log.find("warn log: "), std::string::npos);
+  EXPECT_NE(log.find("line(s) dropped: standard error did not take them in time"), std::string::npos);
+  EXPECT_EQ(relay.terminate(), 0);
+  close(reader);
 }

@@ -51,6 +51,34 @@ TEST(RelayProtocol, OversizedRequestsAreRefused) {
   EXPECT_EQ(bad.feed("\x01\x02 garbage\r\n\r\n"), RequestReader::Status::Bad);
 }
 
+// Fields cost nothing to keep but their count is bounded: a header of a thousand empty fields
+// fits the header's bytes but is refused like any request beyond a limit.
+TEST(RelayProtocol, HeaderFieldsAreLimitedInNumber) {
+  auto fields = [](int n, const std::string& field) {
+    std::string bytes = "POST /relay HTTP/1.0\r\nX-Forwarded-For: 192.0.2.1\r\nContent-Length: 3\r\n";
+    for (int i = 2; i < n; ++i) bytes += field;
+    return bytes + "\r\nabc";
+  };
+  struct Case { int fields; std::string field; RequestReader::Status status; };
+  for (const Case& c : {Case{32, "X-Forwarded-For: 198.51.100.2\r\n", RequestReader::Status::Done},
+                        Case{33, "X-Forwarded-For: 198.51.100.2\r\n", RequestReader::Status::TooLarge},
+                        Case{32, "A:\r\n", RequestReader::Status::Done},
+                        Case{1000, "A:\r\n", RequestReader::Status::TooLarge}}) {
+    std::string bytes = fields(c.fields, c.field);
+    ASSERT_LE(bytes.size(), kMaxHeaderBytes) << c.fields;
+    for (std::size_t chunk : {1u, 1000u}) {
+      RequestReader r;
+      EXPECT_EQ(feed_all(r, bytes, chunk), c.status) << c.fields << " fields " << c.field;
+      if (c.status != RequestReader::Status::Done) continue;
+      EXPECT_EQ(r.request().body, "abc");
+      EXPECT_EQ(r.request().forwarded_for.substr(0, 9), "192.0.2.1");
+      if (c.field[0] == 'X') {
+        EXPECT_EQ(r.request().forwarded_for.size(), 9u + 30u * 13u);
+      }
+    }
+  }
+}
+
 TEST(RelayProtocol, QueryNumbers) {
   Params p = parse_form("get_move=2_1_17&game_code=ABC_def");
   auto get = parse_get(p);

@@ -345,3 +345,85 @@ TEST(RelayStore, TheMemoryBudgetRefusesWithAClearAnswerAndFreesWhatWasDelivered)
   std::string out;
   EXPECT_EQ(run_program({ZOKDORV_RELAY_PATH, "--max-memory", "0"}, out), 2);
 }
+
+namespace {
+
+// A store as earlier versions left it (free pages never given back): games of two, each player
+// with messages of 150 characters nobody has read.
+void write_store_of_earlier_version(const std::string& path, int games, int messages) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string sql =
+      "PRAGMA auto_vacuum=NONE; PRAGMA journal_mode=WAL; BEGIN;"
+      "CREATE TABLE games(id TEXT PRIMARY KEY NOT NULL, players INTEGER NOT NULL, public INTEGER NOT NULL,"
+      " finished INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE seats(game TEXT NOT NULL, player INTEGER NOT NULL, code TEXT NOT NULL,"
+      " delivered INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(game, player)) WITHOUT ROWID;"
+      "CREATE TABLE messages(game TEXT NOT NULL, player INTEGER NOT NULL, seq INTEGER NOT NULL,"
+      " body BLOB NOT NULL, PRIMARY KEY(game, player, seq)) WITHOUT ROWID;";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  const std::string text(150, 'm');
+  for (int g = 0; g < games; ++g) {
+    char id[16];  // 7 characters: games stay below a million
+    std::snprintf(id, sizeof id, "G%06d", g);
+    std::string rows = "INSERT INTO games VALUES('" + std::string(id) + "', 2, 0, 0);";
+    for (int p = 1; p <= 2; ++p) {
+      rows += "INSERT INTO seats VALUES('" + std::string(id) + "', " + std::to_string(p) + ", '" +
+              std::string(33, char('A' + p)) + "', 0);";
+      for (int n = 1; n <= messages; ++n)
+        rows += "INSERT INTO messages VALUES('" + std::string(id) + "', " + std::to_string(p) + ", " +
+                std::to_string(n) + ", '" + text + "');";
+    }
+    ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+int auto_vacuum_of(const std::string& path) {
+  sqlite3* db = nullptr;
+  int mode = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA auto_vacuum", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      mode = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return mode;
+}
+
+}  // namespace
+
+// A spike of games (here read from a file of an earlier version: 800 games, 19,200 messages,
+// about 4 MB) expires at once: the games leave in bounded batches and the files come back to
+// the size of an idle relay's.
+TEST(RelayStore, AfterAMassExpiryTheStoreFilesComeBack) {
+  TempDir dir;
+  const std::string store = dir.file("relay.sqlite");
+  write_store_of_earlier_version(store, 800, 12);
+  const std::uintmax_t written = store_bytes(store);
+  ASSERT_GT(written, 3u << 20);
+  RelayProcess relay({"--store", store, "--log-level", "info", "--idle-expiry", "3", "--hold-ms", "200"}, "",
+                     dir.file("relay.log"));
+  // The file of the earlier version is still read whole, and now gives free pages back.
+  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_games"), 800);
+  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_messages_held"), 19200);
+  Client c(relay.port());
+  Reply got = c.get(Seat{"G000799", 2, std::string(33, 'C')}, 1, 12);
+  EXPECT_EQ(got.lines, std::vector<std::string>{":sys69get12:sysNAR" + std::string(150, 'm')});
+  EXPECT_EQ(auto_vacuum_of(store), 2);  // incremental
+  // All expire together (bounded wait).
+  auto start = std::chrono::steady_clock::now();
+  while (ms_since(start) < 30000) {
+    if (metric(relay.port(), "zokdorv_relay_games") == 0 && store_bytes(store) < (1u << 20)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(metric(relay.port(), "zokdorv_relay_games"), 0);
+  EXPECT_LT(store_bytes(store), 1u << 20) << "store files after the expiry; " << written << " before";
+  relay.terminate();
+  // In batches: no single sweep removed them all.
+  std::string log = read_text(dir.file("relay.log"));
+  EXPECT_NE(log.find("expired 500 idle game(s)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("expired 800 idle game(s)"), std::string::npos) << log;
+}
