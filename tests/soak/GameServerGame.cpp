@@ -19,7 +19,10 @@ GameResult PlayGameServerGame(std::uint32_t seed, const SoakOptions& o, RelayHos
   SoakMachine& creator = game.First();
   game.ChooseTable(creator);
 
-  const RelayFaults::Faults faults{game.Uniform(0, 400), game.Uniform(0, 30) / 100.0, game.Uniform(0, 30) / 100.0};
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  RelayFaults::Faults faults{game.Uniform(0, o.maxQueueDelayMs), share(game.Random()) * o.maxLostAckChance,
+                             share(game.Random()) * o.maxTwiceChance};
+  if (!o.relayFaults) faults = RelayFaults::Faults{0, 0.0, 0.0};
   relay.Faults().Reset(static_cast<std::uint32_t>(game.Random()()), faults);
   const int fields = creator.State().ActiveFieldCount() * count;
   const int restartAt = o.relayRestart && game.Chance(0.5) ? game.Uniform(1, std::max(1, fields - 1)) : -1;

@@ -100,7 +100,16 @@ QString SoakGame::Situation() const {
   for (std::size_t k = 0; k < machines_.size(); ++k) {
     SoakMachine& m = *machines_[k];
     const GameState& s = m.State();
-    parts << QStringLiteral("%1[%2%3 written=%4 player=%5 throw=%6 roll=%7 status='%8']")
+    // Over the Game Server: this player's number, queued and acknowledged posts, and the last
+    // message taken from each other player.
+    QString relay;
+    gameserver::Session& gs = m.Network().GameServer();
+    if (gs.On()) {
+      const gameserver::Transport& t = gs.Relay();
+      relay = QStringLiteral(" relay: me=%1 queued=%2 posted=%3 received=").arg(t.MyPlayerNumber).arg(t.QueuedSeq()).arg(t.PostedSeq());
+      for (int p = 1; p <= s.PlayerCount; ++p) relay += QString::number(t.ReceivedSeq(p)) + (p < s.PlayerCount ? QStringLiteral(",") : QString());
+    }
+    parts << QStringLiteral("%1[%2%3 written=%4 player=%5 throw=%6 roll=%7 status='%8'%9]")
                  .arg(k)
                  .arg(HasLeft(static_cast<int>(k)) ? QStringLiteral("left ") : QString())
                  .arg(s.GameOver ? QStringLiteral("GAME OVER") : QStringLiteral("playing"))
@@ -108,7 +117,7 @@ QString SoakGame::Situation() const {
                  .arg(s.CurrentPlayer)
                  .arg(s.ThrowNumber)
                  .arg(s.Controls.RollButtonVisible ? 1 : 0)
-                 .arg(m.Fixture().parts().chat->Status()->text());
+                 .arg(m.Fixture().parts().chat->Status()->text(), relay);
   }
   return parts.join(QLatin1Char(' '));
 }

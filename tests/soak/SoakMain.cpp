@@ -20,11 +20,12 @@ namespace {
 
 FILE* report = stderr;
 
-double ResidentMb() {
+// A line of /proc/self/status in MB: "VmRSS" resident now, "VmHWM" its peak so far.
+double StatusMb(const QByteArray& key) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
 }
 
@@ -104,8 +105,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < games; ++k) {
       const std::uint32_t seed = o.onlySeed ? *o.onlySeed : o.firstSeed + static_cast<std::uint32_t>(k);
       GameResult r = direct ? PlayDirectGame(seed, o) : PlayGameServerGame(seed, o, *relay);
-      const double rss = ResidentMb();
-      t.peakRssMb = std::max(t.peakRssMb, rss);
+      const double rss = StatusMb("VmRSS");
+      t.peakRssMb = StatusMb("VmHWM");
       if (k + 1 == warmUp) baselineMb = rss;
       if (baselineMb > 0 && rss > baselineMb + o.rssGrowthLimitMb)
         r.failures << QStringLiteral("memory bounded: resident %1 MB, %2 MB after %3 games").arg(rss, 0, 'f', 0).arg(baselineMb, 0, 'f', 0).arg(warmUp);

@@ -23,13 +23,16 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   const QCommandLineOption scenariosOption(
       QStringLiteral("scenarios"),
       QStringLiteral("Comma-separated scenarios, each optionally prefixed by - to turn it off: chat, new-game, "
-                     "server-quits, close-with-last-bytes (on by default), client-leaves, relay-restart (off)."),
+                     "server-quits, close-with-last-bytes, relay-faults (on by default), client-leaves, relay-restart (off)."),
       QStringLiteral("list"));
+  const QCommandLineOption delayOption(QStringLiteral("queue-delay-ms"), QStringLiteral("Longest delay of a relay queue's answer."), QStringLiteral("ms"));
+  const QCommandLineOption lostOption(QStringLiteral("lost-acks"), QStringLiteral("Highest share of lost acknowledgements, 0 to 1."), QStringLiteral("x"));
+  const QCommandLineOption twiceOption(QStringLiteral("twice"), QStringLiteral("Highest share of messages answered twice, 0 to 1."), QStringLiteral("x"));
   const QCommandLineOption rssOption(QStringLiteral("rss-growth-mb"), QStringLiteral("Allowed growth of resident memory."), QStringLiteral("mb"));
   const QCommandLineOption relayOption(QStringLiteral("relay"), QStringLiteral("The relay program for Game Server games."), QStringLiteral("path"));
   const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("One line per game, and the windows' own lines."));
   p.addOptions({gamesOption, seedOption, firstOption, transportOption, machinesOption, thinkOption, timeoutOption,
-                rowsOption, humansOption, scenariosOption, rssOption, relayOption, verboseOption});
+                rowsOption, humansOption, scenariosOption, delayOption, lostOption, twiceOption, rssOption, relayOption, verboseOption});
   if (!p.parse(arguments)) return p.errorText();
   if (p.isSet(QStringLiteral("help"))) return p.helpText();
   bool ok = true;
@@ -52,6 +55,9 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   number(timeoutOption, gameTimeoutMs, 1000, 3600000);
   number(rowsOption, maxRows, 1, 13);
   number(humansOption, humanShare, 0, 1);
+  number(delayOption, maxQueueDelayMs, 0, 60000);
+  number(lostOption, maxLostAckChance, 0, 1);
+  number(twiceOption, maxTwiceChance, 0, 1);
   number(rssOption, rssGrowthLimitMb, 1, 1e6);
   if (!ok) return QStringLiteral("a number is out of range");
   const QString transport = p.value(transportOption);
@@ -65,6 +71,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
     else if (name == QLatin1String("new-game")) newGame = on;
     else if (name == QLatin1String("server-quits")) serverQuits = on;
     else if (name == QLatin1String("close-with-last-bytes")) closeWithLastBytes = on;
+    else if (name == QLatin1String("relay-faults")) relayFaults = on;
     else if (name == QLatin1String("client-leaves")) clientLeaves = on;
     else if (name == QLatin1String("relay-restart")) relayRestart = on;
     else return QStringLiteral("unknown scenario: ") + name;

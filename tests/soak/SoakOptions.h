@@ -20,8 +20,11 @@ struct SoakOptions {
   int maxRows = 3;               // rows of the random table
   double humanShare = 0.35;      // share of seats the script plays by hand
   // Scenarios; the last two wait on the departed-seat and lost-relay behaviour.
-  bool chat = true, newGame = true, serverQuits = true, closeWithLastBytes = true;
+  bool chat = true, newGame = true, serverQuits = true, closeWithLastBytes = true, relayFaults = true;
   bool clientLeaves = false, relayRestart = false;
+  // The relay proxy's faults: each game draws its own up to these.
+  int maxQueueDelayMs = 400;
+  double maxLostAckChance = 0.3, maxTwiceChance = 0.3;
   double rssGrowthLimitMb = 150;  // resident memory may grow this much after the first games
   QString relayPath;
   bool verbose = false;
