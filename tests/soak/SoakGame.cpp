@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 
 #include "soak/SoakChecks.h"
 
@@ -109,6 +110,9 @@ QString SoakGame::Situation() const {
       relay = QStringLiteral(" relay: me=%1 queued=%2 posted=%3 received=").arg(t.MyPlayerNumber).arg(t.QueuedSeq()).arg(t.PostedSeq());
       for (int p = 1; p <= s.PlayerCount; ++p) relay += QString::number(t.ReceivedSeq(p)) + (p < s.PlayerCount ? QStringLiteral(",") : QString());
     }
+    // The last chat lines: where a play that ended says why.
+    QStringList chat = m.Fixture().parts().chat->ChatText()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    relay += QStringLiteral(" chat: '") + chat.mid(std::max<qsizetype>(0, chat.size() - 2)).join(QStringLiteral("' '")) + QLatin1Char('\'');
     parts << QStringLiteral("%1[%2%3 written=%4 player=%5 throw=%6 roll=%7 status='%8'%9]")
                  .arg(k)
                  .arg(HasLeft(static_cast<int>(k)) ? QStringLiteral("left ") : QString())
