@@ -59,10 +59,16 @@ GameResult PlayGameServerGame(std::uint32_t seed, const SoakOptions& o, RelayHos
       machines[static_cast<std::size_t>(k)]->Network().StartGameServerPlay(gameserver::Session::kJoin, id, 0);
     }
     bool restarted = restartAt < 0, left = leaver < 0;
+    int backlog = 0;
     qint64 startAgainAt = -1;
     const bool over = game.RunUntil([&] { return game.AllOver(); },
         [&] {
           game.MaybeChat();
+          // Messages waiting for their acknowledgement stay within the ring that holds them.
+          for (auto& m : machines) {
+            const gameserver::Transport& t = m->Network().GameServer().Relay();
+            backlog = std::max(backlog, t.QueuedSeq() - t.PostedSeq());
+          }
           const int written = creator.State().FieldsWritten;
           if (!restarted && written >= restartAt) {
             restarted = true;
@@ -82,6 +88,8 @@ GameResult PlayGameServerGame(std::uint32_t seed, const SoakOptions& o, RelayHos
         o.gameTimeoutMs);
     if (!relay.Running()) relay.Start();
     if (!over) fail(QStringLiteral("no hang (play)"));
+    if (backlog >= gameserver::Transport::kRingSize)
+      fail(QStringLiteral("queues bounded: %1 posts waited for their acknowledgement").arg(backlog));
     game.CheckEnd(result);
   }
   game.TearDown();

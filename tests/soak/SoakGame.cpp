@@ -29,6 +29,14 @@ void SoakGame::MakeMachines() {
     seats << (computer ? QStringLiteral("C") : QStringLiteral("H%1").arg(think));
   }
   Describe(QStringLiteral("machines=%1 seats=%2").arg(count).arg(seats.join(QLatin1Char(','))));
+  // Sounds hold a handler while they play (where there is an audio output) and let events run first.
+  if (options_.sounds && Chance(0.25)) {
+    for (auto& m : machines_) {
+      m->Fixture().parts().menus.sound->setChecked(true);
+      m->Fixture().window->Sound().SetEnabled(true);
+    }
+    Describe(QStringLiteral("sounds"));
+  }
   nextChatMs_ = Uniform(100, 2000);
 }
 

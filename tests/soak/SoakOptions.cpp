@@ -23,7 +23,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   const QCommandLineOption scenariosOption(
       QStringLiteral("scenarios"),
       QStringLiteral("Comma-separated scenarios, each optionally prefixed by - to turn it off: chat, new-game, "
-                     "server-quits, close-with-last-bytes, relay-faults (on by default), client-leaves, relay-restart (off)."),
+                     "server-quits, close-with-last-bytes, relay-faults, sounds (on by default), client-leaves, relay-restart (off)."),
       QStringLiteral("list"));
   const QCommandLineOption delayOption(QStringLiteral("queue-delay-ms"), QStringLiteral("Longest delay of a relay queue's answer."), QStringLiteral("ms"));
   const QCommandLineOption lostOption(QStringLiteral("lost-acks"), QStringLiteral("Highest share of lost acknowledgements, 0 to 1."), QStringLiteral("x"));
@@ -72,6 +72,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
     else if (name == QLatin1String("server-quits")) serverQuits = on;
     else if (name == QLatin1String("close-with-last-bytes")) closeWithLastBytes = on;
     else if (name == QLatin1String("relay-faults")) relayFaults = on;
+    else if (name == QLatin1String("sounds")) sounds = on;
     else if (name == QLatin1String("client-leaves")) clientLeaves = on;
     else if (name == QLatin1String("relay-restart")) relayRestart = on;
     else return QStringLiteral("unknown scenario: ") + name;

@@ -20,7 +20,7 @@ struct SoakOptions {
   int maxRows = 3;               // rows of the random table
   double humanShare = 0.35;      // share of seats the script plays by hand
   // Scenarios; the last two wait on the departed-seat and lost-relay behaviour.
-  bool chat = true, newGame = true, serverQuits = true, closeWithLastBytes = true, relayFaults = true;
+  bool chat = true, newGame = true, serverQuits = true, closeWithLastBytes = true, relayFaults = true, sounds = true;
   bool clientLeaves = false, relayRestart = false;
   // The relay proxy's faults: each game draws its own up to these.
   int maxQueueDelayMs = 400;
