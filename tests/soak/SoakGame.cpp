@@ -61,10 +61,19 @@ void SoakGame::ChooseTable(SoakMachine& m) {
 }
 
 bool SoakGame::RunUntil(const std::function<bool()>& done, const std::function<void()>& tick, int timeoutMs) {
-  QElapsedTimer clock;
+  QElapsedTimer clock, still;
   clock.start();
+  still.start();
+  long long progress = -1;
   while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
+    // A hang is a game that stops moving: no write anywhere for the stall limit, or no end by the deadline.
+    long long now = 0;
+    for (const auto& m : machines_) now = now * 64 + m->State().FieldsWritten + (m->State().GameOver ? 1 : 0);
+    if (now != progress) {
+      progress = now;
+      still.restart();
+    }
+    if (clock.elapsed() > timeoutMs || still.elapsed() > options_.stallMs) return false;
     QTest::qWait(4);
     if (tick) tick();
   }

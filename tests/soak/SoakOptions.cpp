@@ -18,6 +18,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   const QCommandLineOption machinesOption(QStringLiteral("max-machines"), QStringLiteral("2 to 5."), QStringLiteral("n"));
   const QCommandLineOption thinkOption(QStringLiteral("think-ms"), QStringLiteral("A scripted human's usual longest think."), QStringLiteral("ms"));
   const QCommandLineOption timeoutOption(QStringLiteral("game-timeout-ms"), QStringLiteral("A game not over by then is a hang."), QStringLiteral("ms"));
+  const QCommandLineOption stallOption(QStringLiteral("stall-ms"), QStringLiteral("A game with no new write for this long is a hang."), QStringLiteral("ms"));
   const QCommandLineOption rowsOption(QStringLiteral("max-rows"), QStringLiteral("Rows of the random table, 1 to 13."), QStringLiteral("n"));
   const QCommandLineOption humansOption(QStringLiteral("human-share"), QStringLiteral("Share of seats played by the script, 0 to 1."), QStringLiteral("x"));
   const QCommandLineOption scenariosOption(
@@ -31,7 +32,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   const QCommandLineOption rssOption(QStringLiteral("rss-growth-mb"), QStringLiteral("Allowed growth of resident memory."), QStringLiteral("mb"));
   const QCommandLineOption relayOption(QStringLiteral("relay"), QStringLiteral("The relay program for Game Server games."), QStringLiteral("path"));
   const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("One line per game, and the windows' own lines."));
-  p.addOptions({gamesOption, seedOption, firstOption, transportOption, machinesOption, thinkOption, timeoutOption,
+  p.addOptions({gamesOption, seedOption, firstOption, transportOption, machinesOption, thinkOption, timeoutOption, stallOption,
                 rowsOption, humansOption, scenariosOption, delayOption, lostOption, twiceOption, rssOption, relayOption, verboseOption});
   if (!p.parse(arguments)) return p.errorText();
   if (p.isSet(QStringLiteral("help"))) return p.helpText();
@@ -53,6 +54,7 @@ QString SoakOptions::Parse(const QStringList& arguments) {
   number(machinesOption, maxMachines, 2, 5);
   number(thinkOption, thinkMaxMs, 0, 60000);
   number(timeoutOption, gameTimeoutMs, 1000, 3600000);
+  number(stallOption, stallMs, 1000, 3600000);
   number(rowsOption, maxRows, 1, 13);
   number(humansOption, humanShare, 0, 1);
   number(delayOption, maxQueueDelayMs, 0, 60000);

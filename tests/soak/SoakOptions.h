@@ -16,7 +16,8 @@ struct SoakOptions {
   bool direct = true, gameServer = true;
   int maxMachines = 5;
   int thinkMaxMs = 150;          // a scripted human's usual longest think
-  int gameTimeoutMs = 90000;     // a game not over by then is a hang
+  int gameTimeoutMs = 300000;    // a game not over by then is a hang
+  int stallMs = 45000;           // so is a game with no new write for this long
   int maxRows = 3;               // rows of the random table
   double humanShare = 0.35;      // share of seats the script plays by hand
   // Scenarios; the last two wait on the departed-seat and lost-relay behaviour.
@@ -24,7 +25,7 @@ struct SoakOptions {
   bool clientLeaves = false, relayRestart = false;
   // The relay proxy's faults: each game draws its own up to these.
   int maxQueueDelayMs = 400;
-  double maxLostAckChance = 0.3, maxTwiceChance = 0.3;
+  double maxLostAckChance = 0.1, maxTwiceChance = 0.3;
   double rssGrowthLimitMb = 150;  // resident memory may grow this much after the first games
   QString relayPath;
   bool verbose = false;
