@@ -6,12 +6,17 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace zokdorv::soak {
 
 QString RelayHost::Start() {
   if (Running()) return {};
   if (!faults_) faults_ = std::make_unique<RelayFaults>(0, 1, RelayFaults::Faults{});
   process_ = std::make_unique<QProcess>();
+  // The relay ends with the soak, also when the soak is killed.
+  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->setStandardErrorFile(dir_.filePath(QStringLiteral("relay.log")), QIODevice::Append);
   // One address plays every seat here, so the relay's shares per address are off.
   process_->start(program_, {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--store"),
