@@ -130,6 +130,8 @@ QString SoakGame::Situation() const {
     // The last chat lines: where a play that ended says why.
     QStringList chat = m.Fixture().parts().chat->ChatText()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     relay += QStringLiteral(" chat: '") + chat.mid(std::max<qsizetype>(0, chat.size() - 2)).join(QStringLiteral("' '")) + QLatin1Char('\'');
+    // The options in force: a machine that missed them plays another variant or table.
+    relay = QStringLiteral(" variant=%1 fields=%2").arg(m.Fixture().game().GameVariantIndex()).arg(s.ActiveFieldCount()) + relay;
     parts << QStringLiteral("%1[%2%3 written=%4 player=%5 throw=%6 roll=%7 status='%8'%9]")
                  .arg(k)
                  .arg(HasLeft(static_cast<int>(k)) ? QStringLiteral("left ") : QString())
