@@ -41,6 +41,13 @@ bool Complete(const QByteArray& request) {
   return request.size() >= headerEnd + 4 + length;
 }
 
+// A socket's destructor closes it again and reports that close; nothing of ours may handle it then.
+void Drop(QTcpSocket* socket) {
+  if (!socket) return;
+  socket->disconnect();
+  socket->deleteLater();
+}
+
 }  // namespace
 
 RelayFaults::RelayFaults(quint16 relayPort, std::uint32_t seed, Faults faults)
@@ -50,14 +57,19 @@ RelayFaults::RelayFaults(quint16 relayPort, std::uint32_t seed, Faults faults)
   connect(&listener_, &QTcpServer::newConnection, this, &RelayFaults::Accept);
 }
 
+RelayFaults::~RelayFaults() {
+  // A socket destroyed with its parent still reports its close; nothing may handle it then.
+  for (QTcpSocket* socket : findChildren<QTcpSocket*>()) socket->disconnect();
+}
+
 void RelayFaults::Accept() {
   while (QTcpSocket* game = listener_.nextPendingConnection()) {
     auto e = std::make_shared<Exchange>();
     e->game = game;
     connect(game, &QTcpSocket::readyRead, game, [this, e] { RequestBytes(e); });
     connect(game, &QTcpSocket::disconnected, game, [e] {
-      e->game->deleteLater();
-      if (e->relay) e->relay->deleteLater();
+      Drop(e->game);
+      Drop(e->relay);
     });
   }
 }
@@ -78,20 +90,20 @@ void RelayFaults::RequestBytes(const std::shared_ptr<Exchange>& e) {
       return;
     }
   }
-  e->relay = new QTcpSocket;
+  e->relay = new QTcpSocket(this);
   QTcpSocket* relay = e->relay;
   connect(relay, &QTcpSocket::connected, relay, [e] { e->relay->write(e->request); });
   connect(relay, &QTcpSocket::readyRead, relay, [e] { e->reply += e->relay->readAll(); });
   connect(relay, &QTcpSocket::disconnected, relay, [this, e] {
     ReplyReady(e);
-    e->relay->deleteLater();
+    Drop(e->relay);
   });
   connect(relay, &QTcpSocket::errorOccurred, relay, [this, e](QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) return;  // `disconnected` follows
     // The relay is down: the game sees its connection closed without an answer.
     ++counts_.refused;
     if (e->game) e->game->abort();
-    e->relay->deleteLater();
+    Drop(e->relay);
   });
   e->relay->connectToHost(QHostAddress::LocalHost, relayPort_);
 }

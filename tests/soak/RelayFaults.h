@@ -27,6 +27,7 @@ class RelayFaults : public QObject {
   };
 
   RelayFaults(quint16 relayPort, std::uint32_t seed, Faults faults);
+  ~RelayFaults() override;
   quint16 Port() const { return listener_.serverPort(); }
   void SetRelayPort(quint16 port) { relayPort_ = port; }
   // A new game's faults and their random choices.
