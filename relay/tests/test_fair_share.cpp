@@ -39,18 +39,35 @@ TEST(RelayFairShare, TheClientBehindATrustedProxyIsTheLastForwardedAddress) {
   const std::vector<Address> proxies = {boost::asio::ip::make_address("127.0.0.2")};
   const Address proxy = boost::asio::ip::make_address("127.0.0.2");
   const Address stranger = boost::asio::ip::make_address("127.0.0.3");
+  // client "": refused, neither charged to the proxy nor to anybody else.
   struct Case { Address peer; const char* header; const char* client; };
   for (const Case& c : {Case{proxy, "198.51.100.7", "198.51.100.7"},
                         Case{proxy, "10.0.0.1, 198.51.100.7", "198.51.100.7"},  // the client may write the first
                         Case{proxy, " 10.0.0.1 ,  2001:db8::1 ", "2001:db8::1"},
                         Case{proxy, "[2001:db8::1]", "2001:db8::1"},
+                        Case{proxy, "203.0.113.7:5678", "203.0.113.7"},
+                        Case{proxy, "10.0.0.1, [2001:db8::1]:443", "2001:db8::1"},
                         Case{proxy, "::ffff:198.51.100.7", "198.51.100.7"},
-                        Case{proxy, "198.51.100.7, garbage", "127.0.0.2"},
-                        Case{proxy, "198.51.100.7,", "127.0.0.2"},
-                        Case{proxy, "", "127.0.0.2"},
+                        Case{proxy, "2001:db8::1:443", "2001:db8::1:443"},  // no brackets: all of it is the address
+                        Case{proxy, "198.51.100.7, garbage", ""},
+                        Case{proxy, "unknown", ""},
+                        Case{proxy, "198.51.100.7,", ""},
+                        Case{proxy, "203.0.113.7:", ""},
+                        Case{proxy, "203.0.113.7:x80", ""},
+                        Case{proxy, "[2001:db8::1", ""},
+                        Case{proxy, "[2001:db8::1]443", ""},
+                        Case{proxy, "[2001:db8::1]:", ""},
+                        Case{proxy, "", "127.0.0.2"},  // the proxy's own request
                         Case{stranger, "198.51.100.7", "127.0.0.3"},  // only the proxy is believed
-                        Case{boost::asio::ip::make_address("::ffff:127.0.0.2"), "198.51.100.7", "198.51.100.7"}})
-    EXPECT_EQ(client_address(c.peer, c.header, proxies).to_string(), c.client) << c.header;
+                        Case{stranger, "unknown", "127.0.0.3"},
+                        Case{boost::asio::ip::make_address("::ffff:127.0.0.2"), "198.51.100.7", "198.51.100.7"}}) {
+    Address client;
+    const bool ok = client_address(c.peer, c.header, proxies, client);
+    EXPECT_EQ(ok, *c.client != '\0') << c.header;
+    if (ok) {
+      EXPECT_EQ(client.to_string(), c.client) << c.header;
+    }
+  }
 }
 
 TEST(RelayFairShare, ConnectionsPerAddress) {
