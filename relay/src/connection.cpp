@@ -116,7 +116,13 @@ void Connection::handle() {
 }
 
 bool Connection::is_seat_request(Route route) const {
-  if (route != Route::Relay || params_.count("action")) return false;
+  if (route != Route::Relay) return false;
+  if (auto action = params_.find("action"); action != params_.end()) {
+    // A friend joining an admitted game takes a seat it reserved.
+    auto id = params_.find("game_id");
+    return action->second == "join_with_friend" && id != params_.end() &&
+           shared_.fair.is_seat(normalize_game_id(id->second), 1);
+  }
   if (auto put = parse_put(params_)) return shared_.fair.is_seat(put->game_id, put->player);
   if (auto get = parse_get(params_)) return shared_.fair.is_seat(get->game_id, get->me);
   return false;
