@@ -270,7 +270,8 @@ int main(int argc, char** argv) {
   }
   config.fair_share.idle_expiry_seconds = limits.idle_expiry_seconds;
   limits.quiet_expiry_seconds = std::min(limits.quiet_expiry_seconds, limits.idle_expiry_seconds);
-  config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.player_timeout_seconds / 10}));
+  config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.quiet_expiry_seconds / 2,
+                                                limits.player_timeout_seconds / 10}));
   raise_file_limit();
   // Every connection held is a file: promise no more than the process may open, leaving room
   // for the store, the listeners and the refusals' brief reads.

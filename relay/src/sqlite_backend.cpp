@@ -442,7 +442,8 @@ class SqliteBackend final : public Backend {
       g.players = sg.players;
       g.is_public = sg.is_public;
       g.finished = sg.finished;
-      g.last_active = now;
+      // Its idle time goes on from its last activity before the restart, not from the loading.
+      g.last_active = now - idle_since(sg.active);
       used_ += kGameBytes;
       reserved_ += game_reservation(g.players);
       for (auto& ss : sg.seats) {
@@ -469,6 +470,14 @@ class SqliteBackend final : public Backend {
       games_.emplace(g.id, std::move(g));
     }
     for (auto& [id, g] : games_) reopen(g);
+  }
+
+  // How long ago a stored time of last activity was; none when it is not known.
+  Clock::duration idle_since(std::int64_t active) const {
+    if (active <= 0) return {};
+    auto wall = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto seconds = std::clamp<std::int64_t>(wall - active, 0, std::int64_t(limits_.idle_expiry_seconds) + 1);
+    return std::chrono::seconds(seconds);
   }
 
   // Called with mutex_ held, so that the queue keeps the games' order.
