@@ -70,7 +70,8 @@ struct LiveGame {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual SessionResult join_stranger(int players, const std::string& previous_game_id) = 0;
+  // may_open false: only a seat in a game already open (the relay's capacity is promised).
+  virtual SessionResult join_stranger(int players, const std::string& previous_game_id, bool may_open = true) = 0;
   virtual SessionResult create_for_friend(int players) = 0;
   virtual SessionResult join_with_friend(const std::string& game_id) = 0;
   // message has been sanitized and checked for length by the caller.

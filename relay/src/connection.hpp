@@ -133,6 +133,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Params params_;
   GetQuery get_;
   bool looking_ = false, look_again_ = false;
+  int reserved_players_ = 0;  // the game a session reserved at the door, if any
   std::string key_;
   std::string response_;
   std::chrono::steady_clock::time_point started_;

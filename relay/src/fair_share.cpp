@@ -100,15 +100,21 @@ bool FairShare::take_count(const AddressKey& key, int Entry::*field, int limit, 
   std::array<PrefixShare, kPrefixLevels> levels;
   const std::size_t n = prefix_shares(key, levels);
   for (std::size_t i = 0; i < n; ++i) {
-    auto& shard = shard_of(levels[i].key);
-    std::lock_guard lock(shard.mutex);
-    Entry& e = entry(shard, levels[i].key, now, levels[i].times);
-    if (limit > 0 && e.*field >= limit * levels[i].times) {
-      if (i > 0) give_count(key, field, i);
+    bool full = false;
+    {
+      auto& shard = shard_of(levels[i].key);
+      std::lock_guard lock(shard.mutex);
+      Entry& e = entry(shard, levels[i].key, now, levels[i].times);
+      full = limit > 0 && e.*field >= limit * levels[i].times;
+      if (!full) {
+        e.*field += 1;
+        e.last_seen = now;
+      }
+    }
+    if (full) {
+      give_count(key, field, i);  // the narrower levels taken already
       return false;
     }
-    e.*field += 1;
-    e.last_seen = now;
   }
   return true;
 }
@@ -173,7 +179,9 @@ bool FairShare::take_request(const AddressKey& key, Clock::time_point now) {
   return false;
 }
 
-std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now, int players) {
+std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now, int players,
+                                          bool* reserved) {
+  if (reserved) *reserved = false;
   switch (kind) {
     case SessionKind::Create:
     case SessionKind::Automatic: {
@@ -183,9 +191,13 @@ std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kin
         (create ? refused_games : refused_matching)++;
         return create ? kTooManyGames : kTooManyMatching;
       }
-      if (admission_ && players > 0 && !admission_->reserve_game(players, now)) {
-        give_count(key, field);
-        return kServerFull;
+      if (admission_ && players > 0) {
+        if (admission_->reserve_game(players, now)) {
+          if (reserved) *reserved = true;
+        } else if (create || !reserved) {
+          give_count(key, field);
+          return kServerFull;
+        }
       }
       break;
     }

@@ -69,9 +69,10 @@ class FairShare {
   bool take_request(const AddressKey& key, Clock::time_point now = Clock::now());
 
   // Before a session request reaches the store: empty to go on, else the refusal text. A
-  // session that may open a game of players (players > 0) reserves it in the admission.
+  // session that may open a game of players (players > 0) reserves it in the admission; an
+  // automatic one that does not fit goes on with reserved false, for a seat in an open game.
   std::string_view admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now = Clock::now(),
-                                 int players = 0);
+                                 int players = 0, bool* reserved = nullptr);
   // After the store answered an admitted request: counts the seat or gives back what was
   // reserved; a refused join gets the one text for unknown, full and finished games.
   void settle_session(const AddressKey& key, SessionKind kind, SessionResult& result,

@@ -29,21 +29,24 @@ void Connection::session(const std::string& action) {
   std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
   const SessionKind kind = session_kind(action);
   // A session that may open a game reserves what its seats will hold, or is refused here.
-  const int opens = kind == SessionKind::Create || kind == SessionKind::Automatic ? players : 0;
-  if (std::string_view refusal = shared_.fair.admit_session(fair_key_, kind, FairShare::Clock::now(), opens);
+  bool reserved = false;
+  if (std::string_view refusal = shared_.fair.admit_session(
+          fair_key_, kind, FairShare::Clock::now(),
+          kind == SessionKind::Create || kind == SessionKind::Automatic ? players : 0, &reserved);
       !refusal.empty()) {
     shared_.metrics.session_refused++;
     reply(frame_reply({":sys15Por* " + std::string(refusal)}, version_), "refused: " + std::string(refusal));
     return;
   }
+  reserved_players_ = reserved ? players : 0;
   // What admit_session reserved is settled right after the store answered, on whichever
   // thread called it, so that a connection closed meanwhile leaves nothing reserved.
   call<SessionResult>(
-      [action, players, game_id, kind, opens, key = fair_key_, &fair = shared_.fair](Backend& b) {
+      [action, players, game_id, kind, reserved, key = fair_key_, &fair = shared_.fair](Backend& b) {
         SessionResult r;
         if (action == "join_with_stranger") {
           if (players == 0) r.reason = "The number of players must be 2 to 5.";
-          else r = b.join_stranger(players, normalize_game_id(game_id));
+          else r = b.join_stranger(players, normalize_game_id(game_id), reserved);
         } else if (action == "create_for_friend") {
           if (players == 0) r.reason = "The number of players must be 2 to 5.";
           else r = b.create_for_friend(players);
@@ -52,7 +55,7 @@ void Connection::session(const std::string& action) {
         } else {
           r.reason = "Unknown action.";
         }
-        fair.settle_session(key, kind, r, FairShare::Clock::now(), opens);
+        fair.settle_session(key, kind, r, FairShare::Clock::now(), reserved ? players : 0);
         return r;
       },
       [action, kind](Connection& self, SessionResult r) { self.session_answered(action, kind, r); },
@@ -60,11 +63,8 @@ void Connection::session(const std::string& action) {
         self.shared_.metrics.store_busy++;
         SessionResult r;
         r.reason = self.shared_.backend.healthy() ? kBusy : kStoreUnavailable;
-        const SessionKind kind = session_kind(self.params_["action"]);
-        int players = 0;
-        if (kind == SessionKind::Create || kind == SessionKind::Automatic)
-          if (auto it = self.params_.find("nump"); it != self.params_.end()) players = parse_int(it->second, 2, 5);
-        self.shared_.fair.settle_session(self.fair_key_, kind, r, FairShare::Clock::now(), players);
+        self.shared_.fair.settle_session(self.fair_key_, session_kind(self.params_["action"]), r,
+                                         FairShare::Clock::now(), self.reserved_players_);
         self.session_answered("", SessionKind::Other, r);
       });
 }

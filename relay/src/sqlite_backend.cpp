@@ -94,7 +94,7 @@ class SqliteBackend final : public Backend {
 
   bool healthy() override { return !writer_ || writer_->healthy(); }
 
-  SessionResult join_stranger(int players, const std::string& previous) override {
+  SessionResult join_stranger(int players, const std::string& previous, bool may_open) override {
     std::lock_guard lock(mutex_);
     auto now = Clock::now();
     auto& open = open_[players];
@@ -116,6 +116,7 @@ class SqliteBackend final : public Backend {
       if (int(game.seats.size()) >= game.players) open.erase(it);
       return r;
     }
+    if (!may_open) return refused(kFull);
     SessionResult r;
     Game* game = new_game(players, true, now, r);
     if (!game) return r;

@@ -122,3 +122,30 @@ TEST(RelayCapacity, BeyondItsAddressShareASessionGetsALineAndASeatIsServed) {
   EXPECT_EQ(c.get(game.b, 1, 1).value(":sys69get1:sysNAR"), "Ana:hello");
   for (int fd : held) close(fd);
 }
+
+TEST(RelayCapacity, NewGamesOpenAtABoundedRateFromAnyNumberOfAddresses) {
+  TempDir dir;
+  RelayProcess relay(store_args(dir, {"--new-games-per-minute", "1", "--new-games-burst", "4"}));
+  Client first(relay.port(), false, "127.0.1.1");
+  Seat waiting = first.session("?action=join_with_stranger&nump=2&game_id=");
+  ASSERT_EQ(waiting.player, 1);
+  int opened = 1;
+  for (int a = 2; a <= 9; ++a) {
+    Client c(relay.port(), false, "127.0.1." + std::to_string(a));
+    Reply r = c.request("?action=create_for_friend&nump=2");
+    if (r.has(":sysgamecode")) {
+      ++opened;
+    } else {
+      EXPECT_EQ(r.status_line, "HTTP/1.0 200 OK");
+      EXPECT_EQ(r.value(":sys15Por"), kFull);
+    }
+  }
+  EXPECT_EQ(opened, 4);
+  // Seats in games already open are no new games.
+  Client stranger(relay.port(), false, "127.0.2.1");
+  Seat matched = stranger.session("?action=join_with_stranger&nump=2&game_id=");
+  EXPECT_EQ(matched.player, 2);
+  EXPECT_EQ(matched.game_id, waiting.game_id);
+  EXPECT_EQ(stranger.request("?action=join_with_stranger&nump=2&game_id=").value(":sys15Por"), kFull);
+}
+
