@@ -12,10 +12,11 @@ import time
 
 LOOPBACK = "127.0.0.1"
 
-# A load generator is thousands of players at one address: the relay's per-address shares off.
+# A load generator is thousands of players at one address, who open their games all at once:
+# the relay's per-address shares and its rate of new games off.
 NO_PER_ADDRESS_LIMITS = ["--max-connections-per-address", "0", "--max-games-per-address", "0",
                          "--max-matching-per-address", "0", "--requests-per-address", "0",
-                         "--join-refusals-per-address", "0"]
+                         "--join-refusals-per-address", "0", "--new-games-per-minute", "0"]
 
 
 class Processes:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct Limits {
   int max_games = 10000;            // games held at once by this instance (or the Redis)
   int max_messages = 5000;          // messages one player may post in one game
   int idle_expiry_seconds = 3600;   // a game nobody posted to or polled for this long is removed
+  // A game that holds nothing in flight (or is finished) goes sooner once nobody polls it.
+  int quiet_expiry_seconds = 300;
   int abandon_seconds = 30;         // a waiting public game whose players stopped polling is not matched
   std::size_t max_batch = 16;       // messages handed out by one poll reply
   int player_timeout_seconds = 60;  // a player who has not polled for this long has left the game
@@ -41,7 +44,8 @@ struct SessionResult {
 
 struct PutResult {
   // Left: the player has left this game (his quit is stored) and may post nothing more.
-  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Full, Left, Invalid } kind = Invalid;
+  // Wait: his seat's share of memory is taken by messages the others have not read yet.
+  enum Kind { Stored, Repeated, BadCode, OutOfOrder, TooMany, TooLong, Full, Left, Wait, Invalid } kind = Invalid;
   Ticket ticket = 0;
 };
 
@@ -56,12 +60,20 @@ struct Counts {
   std::int64_t waiting_public = 0;
   std::int64_t messages_held = 0;  // not yet received by every other player
   std::int64_t memory_bytes = 0;   // what the games take of Limits::max_memory
+  std::int64_t memory_reserved = 0;  // what they may take: their seats' shares
+};
+
+// A game the store holds, for the HTTP side's bookkeeping after a restart.
+struct LiveGame {
+  std::string id;
+  int players = 0;
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual SessionResult join_stranger(int players, const std::string& previous_game_id) = 0;
+  // may_open false: only a seat in a game already open (the relay's capacity is promised).
+  virtual SessionResult join_stranger(int players, const std::string& previous_game_id, bool may_open = true) = 0;
   virtual SessionResult create_for_friend(int players) = 0;
   virtual SessionResult join_with_friend(const std::string& game_id) = 0;
   // message has been sanitized and checked for length by the caller.
@@ -77,6 +89,8 @@ class Backend {
   // many players were given up.
   virtual int drop_vanished() { return 0; }
   virtual Counts counts() = 0;
+  // Every game held now; nothing when the backend cannot list them cheaply (Redis).
+  virtual std::optional<std::vector<LiveGame>> live_games() { return std::nullopt; }
   virtual bool healthy() { return true; }
   // Calls done (on any thread) once the session or post answered with ticket, and everything
   // accepted before it, is as durable as the store makes it; durable is false when the store

@@ -34,10 +34,47 @@ AddressKey address_key(const Address& address) {
   return key;
 }
 
+std::size_t prefix_shares(const AddressKey& key, std::array<PrefixShare, kPrefixLevels>& out) {
+  out[0] = {key, 1};
+  // Byte 8 (IPv6) or byte 9 (IPv4) is zero in every address key: a prefix key marks its length
+  // there, so that it never equals an address's.
+  const bool v4 = key[10] == 0xff && key[11] == 0xff && key[8] == 0 && key[9] == 0 &&
+                  std::all_of(key.begin(), key.begin() + 8, [](unsigned char b) { return b == 0; });
+  if (v4) {
+    AddressKey net = key;
+    net[15] = 0;
+    net[9] = 24;
+    out[1] = {net, 4};
+    return 2;
+  }
+  AddressKey net56 = key, net48 = key;
+  net56[7] = 0;
+  net56[8] = 56;
+  net48[6] = net48[7] = 0;
+  net48[8] = 48;
+  out[1] = {net56, 2};
+  out[2] = {net48, 4};
+  return 3;
+}
+
 bool last_forwarded_address(std::string_view forwarded_for, Address& out) {
   std::size_t comma = forwarded_for.rfind(',');
   std::string_view last = trim(comma == std::string_view::npos ? forwarded_for : forwarded_for.substr(comma + 1));
-  if (last.size() > 2 && last.front() == '[' && last.back() == ']') last = last.substr(1, last.size() - 2);
+  if (!last.empty() && last.front() == '[') {
+    // "[v6]" or "[v6]:port"
+    std::size_t close = last.find(']');
+    if (close == std::string_view::npos) return false;
+    std::string_view port = last.substr(close + 1);
+    if (!port.empty() && (port.front() != ':' || port.size() < 2 ||
+                          port.substr(1).find_first_not_of("0123456789") != std::string_view::npos))
+      return false;
+    last = last.substr(1, close - 1);
+  } else if (std::size_t colon = last.find(':'); colon != std::string_view::npos && last.rfind(':') == colon) {
+    // One colon: an IPv4 address with its port (an IPv6 address has at least two).
+    std::string_view port = last.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    last = last.substr(0, colon);
+  }
   if (last.empty() || last.size() > 64) return false;
   boost::system::error_code ec;
   Address a = boost::asio::ip::make_address(std::string(last), ec);
@@ -52,13 +89,11 @@ bool is_trusted_proxy(const Address& peer, const std::vector<Address>& trusted_p
                      [&](const Address& t) { return unmapped(t) == p; });
 }
 
-Address client_address(const Address& peer, std::string_view forwarded_for,
-                       const std::vector<Address>& trusted_proxies) {
-  Address forwarded;
-  if (!forwarded_for.empty() && is_trusted_proxy(peer, trusted_proxies) &&
-      last_forwarded_address(forwarded_for, forwarded))
-    return forwarded;
-  return unmapped(peer);
+bool client_address(const Address& peer, std::string_view forwarded_for,
+                    const std::vector<Address>& trusted_proxies, Address& out) {
+  out = unmapped(peer);
+  if (forwarded_for.empty() || !is_trusted_proxy(peer, trusted_proxies)) return true;
+  return last_forwarded_address(forwarded_for, out);
 }
 
 }  // namespace relay

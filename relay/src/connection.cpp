@@ -1,7 +1,10 @@
 #include "connection.hpp"
 
 #include "log.hpp"
+#include "log_limit.hpp"
 #include "request_log.hpp"
+
+#include <algorithm>
 
 namespace relay {
 
@@ -9,21 +12,34 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-Connection::Connection(tcp::socket socket, ServerState& shared, const Address& peer, const AddressKey& key)
-    : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared), client_(peer), fair_key_(key) {
+Connection::Connection(tcp::socket socket, ServerState& shared, const Address& peer, const Entry& entry)
+    : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared), client_(peer),
+      fair_key_(entry.key), entry_(entry) {
   shared_.metrics.connections_open++;
 }
 
 Connection::~Connection() {
   shared_.metrics.connections_open--;
-  shared_.fair.close_connection(fair_key_);
+  shared_.admission.leave(entry_.cls);
+  if (entry_.counted) shared_.fair.close_connection(fair_key_, entry_.capped);
 }
+
+// A connection on probation (beyond its address's share or the strangers' room) has a second
+// to show its request: the game sends it whole as soon as it is connected.
+constexpr int kProbationMs = 1000;
 
 void Connection::start() {
   started_ = std::chrono::steady_clock::now();
-  arm_timer(shared_.config.request_timeout_ms, [](Connection& self) {
+  const bool probation = entry_.cls == Admission::Class::Probation;
+  arm_timer(probation ? std::min(kProbationMs, shared_.config.request_timeout_ms) : shared_.config.request_timeout_ms,
+            [](Connection& self) {
     if (self.state_ != State::Reading) return;
     self.shared_.metrics.request_timeouts++;
+    if (self.entry_.cls == Admission::Class::Probation) {
+      self.reply(frame_reply({":sys15Por* " + std::string(self.entry_.refusal)}, 10, 503, "Service Unavailable"),
+                 "refused: " + std::string(self.entry_.refusal));
+      return;
+    }
     self.log("timeout", "request not complete in time");
     self.close();
   });
@@ -58,7 +74,22 @@ void Connection::handle() {
   auto& m = shared_.metrics;
   Routed routed = route_request(request, shared_.config.relay_path);
   params_ = std::move(routed.params);
-  if (!admit_client()) return;
+  // A seat of an admitted game goes before strangers: it may use the connections its game
+  // reserved, whatever its address holds.
+  const bool seat = is_seat_request(routed.route);
+  if (seat) {
+    shared_.admission.move(entry_.cls, Admission::Class::Seat);
+    entry_.cls = Admission::Class::Seat;
+    if (entry_.counted) shared_.fair.close_connection(fair_key_, entry_.capped);
+    entry_.counted = false;
+  } else if (entry_.cls == Admission::Class::Probation) {
+    m.connections_refused++;
+    refuse(entry_.refusal, "refused: " + std::string(entry_.refusal));
+    return;
+  }
+  if (!admit_client(seat)) return;
+  if (entry_.metrics_port && routed.route != Route::Metrics && routed.route != Route::Health) routed.route = Route::NotFound;
+  if (routed.route == Route::Metrics && !metrics_allowed(routed.route)) routed.route = Route::NotFound;
   switch (routed.route) {
     case Route::Directory: m.requests_directory++; reply(frame_reply(directory_lines(), version_), "directory"); return;
     case Route::Health: m.requests_health++; health(); return;
@@ -84,23 +115,59 @@ void Connection::handle() {
   }
 }
 
+bool Connection::is_seat_request(Route route) const {
+  if (route != Route::Relay) return false;
+  if (auto action = params_.find("action"); action != params_.end()) {
+    // A friend joining an admitted game takes a seat it reserved.
+    auto id = params_.find("game_id");
+    return action->second == "join_with_friend" && id != params_.end() &&
+           shared_.fair.is_seat(normalize_game_id(id->second), 1);
+  }
+  if (auto put = parse_put(params_)) return shared_.fair.is_seat(put->game_id, put->player);
+  if (auto get = parse_get(params_)) return shared_.fair.is_seat(get->game_id, get->me);
+  return false;
+}
+
+// /metrics shows what the relay holds and refuses: on its own listener when there is one,
+// otherwise only to this machine (a proxy on it that names a client does not count).
+bool Connection::metrics_allowed(Route) const {
+  const std::string& where = shared_.config.metrics_listen;
+  if (entry_.metrics_port) return true;
+  if (!where.empty()) return false;
+  return client_.is_loopback() && reader_.request().forwarded_for.empty();
+}
+
+void Connection::refuse(std::string_view text, std::string_view outcome, int status, std::string_view reason) {
+  std::vector<std::string> lines = {":sys15Por* " + std::string(text)};
+  if (params_.count("action")) reply(frame_reply(lines, version_), outcome);
+  else reply(frame_reply(lines, version_, status, reason), outcome);
+}
+
 // The client's fair share: behind a trusted proxy the connection is charged to the client
-// it names; every request takes a token of the client's rate.
-bool Connection::admit_client() {
-  client_ = client_address(client_, reader_.request().forwarded_for, shared_.config.trusted_proxies);
-  AddressKey key = address_key(client_);
-  if (!shared_.fair.move_connection(fair_key_, key)) {
-    reply(frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, version_, 503, "Service Unavailable"),
-          "too many connections");
+// it names (a seat's is charged nowhere: its game holds its share); every request takes a
+// token of the client's rate.
+bool Connection::admit_client(bool seat) {
+  Address client;
+  if (!client_address(client_, reader_.request().forwarded_for, shared_.config.trusted_proxies, client)) {
+    shared_.metrics.bad_requests++;
+    log_limited(LogLevel::Warn, "forwarded-for", "X-Forwarded-For from proxy " + client_.to_string() +
+                                                     " names no address; request refused");
+    refuse(kUnreadableAddress, "unreadable X-Forwarded-For", 400, "Bad Request");
     return false;
+  }
+  client_ = client;
+  AddressKey key = address_key(client_);
+  if (!seat && entry_.counted) {
+    if (!shared_.fair.move_connection(fair_key_, key)) {
+      refuse(kTooManyConnections, "too many connections");
+      return false;
+    }
+    // Counted, capped, for the client from now on.
+    if (!(fair_key_ == key)) entry_.capped = true;
   }
   fair_key_ = key;
   if (shared_.fair.take_request(fair_key_)) return true;
-  // A session request needs an answer the game shows; the game repeats any other request
-  // 300 ms after a status other than 200.
-  std::vector<std::string> lines = {":sys15Por* " + std::string(kTooManyRequests)};
-  if (params_.count("action")) reply(frame_reply(lines, version_), "too many requests");
-  else reply(frame_reply(lines, version_, 429, "Too Many Requests"), "too many requests");
+  refuse(kTooManyRequests, "too many requests", 429, "Too Many Requests");
   return false;
 }
 
@@ -133,7 +200,7 @@ void Connection::metrics() {
 }
 
 std::string Connection::metrics_page(const Counts& counts) const {
-  return metrics_text(shared_.metrics, counts) + shared_.fair.metrics_text();
+  return metrics_text(shared_.metrics, counts) + shared_.fair.metrics_text() + shared_.admission.metrics_text();
 }
 
 void Connection::busy(Connection& self) {

@@ -25,8 +25,16 @@ namespace relay {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // The connection is already counted in the fair share of key (the peer's).
-  Connection(boost::asio::ip::tcp::socket socket, ServerState& shared, const Address& peer, const AddressKey& key);
+  // How the server let the connection in.
+  struct Entry {
+    AddressKey key;               // the peer's
+    Admission::Class cls;         // counted in the admission as this
+    bool counted;                 // counted in the fair share of key
+    bool capped;                  // as open_connection was told
+    std::string_view refusal;     // for a Probation connection that is no seat
+    bool metrics_port;            // accepted on the --metrics-listen listener
+  };
+  Connection(boost::asio::ip::tcp::socket socket, ServerState& shared, const Address& peer, const Entry& entry);
   ~Connection();
 
   void start();
@@ -49,7 +57,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The HTTP layer (connection.cpp).
   void read();
   void handle();
-  bool admit_client();
+  bool is_seat_request(Route route) const;
+  bool admit_client(bool seat);
+  // A refusal the game shows: a session request gets it with 200 (the game never repeats one),
+  // anything else with status (the game repeats it 300 ms later).
+  void refuse(std::string_view text, std::string_view outcome, int status = 503,
+              std::string_view reason = "Service Unavailable");
+  bool metrics_allowed(Route route) const;
   std::vector<std::string> directory_lines() const;
   void health();
   void metrics();
@@ -110,6 +124,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ServerState& shared_;
   Address client_;  // the peer, then the client a trusted proxy names
   AddressKey fair_key_;  // whose fair share this connection counts in
+  Entry entry_;
   State state_ = State::Reading;
   std::uint64_t timer_generation_ = 0;
   std::array<char, 1024> buffer_{};  // a game's request fits; every open connection has one
@@ -118,6 +133,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Params params_;
   GetQuery get_;
   bool looking_ = false, look_again_ = false;
+  int reserved_players_ = 0;  // the game a session reserved at the door, if any
   std::string key_;
   std::string response_;
   std::chrono::steady_clock::time_point started_;

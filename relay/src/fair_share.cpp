@@ -60,9 +60,9 @@ bool FairShare::take(Bucket& b, double per_second, double capacity, Clock::time_
 
 bool FairShare::idle(const Entry& e, Clock::time_point now) const {
   if (e.connections > 0 || e.games > 0 || e.matching > 0) return false;
-  double rate = limits_.requests_per_second;
+  double rate = limits_.requests_per_second * e.times;
   if (rate > 0 && level(e.requests, rate, 2 * rate, now) < 2 * rate) return false;
-  double joins = limits_.join_refusals_per_minute;
+  double joins = limits_.join_refusals_per_minute * e.times;
   if (joins > 0 && level(e.joins, joins / 60, joins, now) < joins) return false;
   return true;
 }
@@ -84,82 +84,128 @@ void FairShare::forget_idle(AddressShard& shard, Clock::time_point now, bool old
   for (std::size_t i = 0; i < drop; ++i) entries.erase(candidates[i].second);
 }
 
-FairShare::Entry& FairShare::entry(AddressShard& shard, const AddressKey& key, Clock::time_point now) {
+FairShare::Entry& FairShare::entry(AddressShard& shard, const AddressKey& key, Clock::time_point now, int times) {
   auto it = shard.entries.find(key);
   if (it != shard.entries.end()) return it->second;
   if (shard.entries.size() >= std::max<std::size_t>(1, limits_.max_addresses / kShards)) forget_idle(shard, now, true);
   Entry e;
-  e.requests = {2.0 * limits_.requests_per_second, now};
-  e.joins = {double(limits_.join_refusals_per_minute), now};
+  e.times = times;
+  e.requests = {2.0 * limits_.requests_per_second * times, now};
+  e.joins = {double(limits_.join_refusals_per_minute) * times, now};
   e.last_seen = now;
   return shard.entries.emplace(key, e).first->second;
 }
 
-bool FairShare::open_connection(const AddressKey& key, bool capped) {
-  auto& shard = shard_of(key);
-  std::lock_guard lock(shard.mutex);
-  auto now = Clock::now();
-  Entry& e = entry(shard, key, now);
-  if (capped && limits_.connections > 0 && e.connections >= limits_.connections) {
-    refused_connections++;
-    return false;
+bool FairShare::take_count(const AddressKey& key, int Entry::*field, int limit, Clock::time_point now) {
+  std::array<PrefixShare, kPrefixLevels> levels;
+  const std::size_t n = prefix_shares(key, levels);
+  for (std::size_t i = 0; i < n; ++i) {
+    bool full = false;
+    {
+      auto& shard = shard_of(levels[i].key);
+      std::lock_guard lock(shard.mutex);
+      Entry& e = entry(shard, levels[i].key, now, levels[i].times);
+      full = limit > 0 && e.*field >= limit * levels[i].times;
+      if (!full) {
+        e.*field += 1;
+        e.last_seen = now;
+      }
+    }
+    if (full) {
+      give_count(key, field, i);  // the narrower levels taken already
+      return false;
+    }
   }
-  e.connections++;
-  e.last_seen = now;
   return true;
+}
+
+void FairShare::give_count(const AddressKey& key, int Entry::*field, std::size_t count) {
+  std::array<PrefixShare, kPrefixLevels> levels;
+  const std::size_t n = std::min(count, prefix_shares(key, levels));
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& shard = shard_of(levels[i].key);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.entries.find(levels[i].key);
+    if (it != shard.entries.end() && it->second.*field > 0) it->second.*field -= 1;
+  }
+}
+
+bool FairShare::take_token(const AddressKey& key, Bucket Entry::*field, double per_second, double capacity,
+                           Clock::time_point now) {
+  std::array<PrefixShare, kPrefixLevels> levels;
+  const std::size_t n = prefix_shares(key, levels);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& shard = shard_of(levels[i].key);
+    std::lock_guard lock(shard.mutex);
+    Entry& e = entry(shard, levels[i].key, now, levels[i].times);
+    e.last_seen = now;
+    if (!take(e.*field, per_second * levels[i].times, capacity * levels[i].times, now)) return false;
+  }
+  return true;
+}
+
+bool FairShare::open_connection(const AddressKey& key, bool capped) {
+  if (!capped) {
+    // A proxy's own address: counted, so that its entry is kept, but no network shares it.
+    auto& shard = shard_of(key);
+    std::lock_guard lock(shard.mutex);
+    auto now = Clock::now();
+    Entry& e = entry(shard, key, now);
+    e.connections++;
+    e.last_seen = now;
+    return true;
+  }
+  if (take_count(key, &Entry::connections, limits_.connections, Clock::now())) return true;
+  refused_connections++;
+  return false;
 }
 
 bool FairShare::move_connection(const AddressKey& from, const AddressKey& to) {
   if (from == to) return true;
   if (!open_connection(to)) return false;
-  close_connection(from);
+  close_connection(from, false);
   return true;
 }
 
-void FairShare::close_connection(const AddressKey& key) {
-  auto& shard = shard_of(key);
-  std::lock_guard lock(shard.mutex);
-  auto it = shard.entries.find(key);
-  if (it != shard.entries.end() && it->second.connections > 0) it->second.connections--;
+void FairShare::close_connection(const AddressKey& key, bool capped) {
+  give_count(key, &Entry::connections, capped ? kPrefixLevels : 1);
 }
 
 bool FairShare::take_request(const AddressKey& key, Clock::time_point now) {
   if (limits_.requests_per_second <= 0) return true;
-  auto& shard = shard_of(key);
-  std::lock_guard lock(shard.mutex);
-  Entry& e = entry(shard, key, now);
-  e.last_seen = now;
   double rate = limits_.requests_per_second;
-  if (take(e.requests, rate, 2 * rate, now)) return true;
+  if (take_token(key, &Entry::requests, rate, 2 * rate, now)) return true;
   refused_requests++;
   return false;
 }
 
-std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now) {
-  auto& shard = shard_of(key);
-  std::lock_guard lock(shard.mutex);
-  Entry& e = entry(shard, key, now);
-  e.last_seen = now;
+std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kind, Clock::time_point now, int players,
+                                          bool* reserved) {
+  if (reserved) *reserved = false;
   switch (kind) {
     case SessionKind::Create:
-      if (limits_.games > 0 && e.games >= limits_.games) {
-        refused_games++;
-        return kTooManyGames;
+    case SessionKind::Automatic: {
+      const bool create = kind == SessionKind::Create;
+      int Entry::*field = create ? &Entry::games : &Entry::matching;
+      if (!take_count(key, field, create ? limits_.games : limits_.matching, now)) {
+        (create ? refused_games : refused_matching)++;
+        return create ? kTooManyGames : kTooManyMatching;
       }
-      e.games++;
-      break;
-    case SessionKind::Automatic:
-      if (limits_.matching > 0 && e.matching >= limits_.matching) {
-        refused_matching++;
-        return kTooManyMatching;
+      if (admission_ && players > 0) {
+        if (admission_->reserve_game(players, now)) {
+          if (reserved) *reserved = true;
+        } else if (create || !reserved) {
+          give_count(key, field);
+          return kServerFull;
+        }
       }
-      e.matching++;
       break;
+    }
     case SessionKind::Join: {
       // Taken before the store is asked and given back on success, so that a burst of guesses
       // in flight at once cannot pass together.
       double joins = limits_.join_refusals_per_minute;
-      if (joins > 0 && !take(e.joins, joins / 60, joins, now)) {
+      if (joins > 0 && !take_token(key, &Entry::joins, joins / 60, joins, now)) {
         throttled_joins++;
         return kTooManyJoinAttempts;
       }
@@ -170,7 +216,8 @@ std::string_view FairShare::admit_session(const AddressKey& key, SessionKind kin
   return {};
 }
 
-void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionResult& result, Clock::time_point now) {
+void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionResult& result, Clock::time_point now,
+                               int players) {
   if (kind == SessionKind::Create || kind == SessionKind::Automatic) {
     if (result.ok) {
       auto& shard = game_shards_[std::hash<std::string>{}(result.game_id) % kShards];
@@ -178,9 +225,16 @@ void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionR
       TrackedGame& game = shard.games[result.game_id];
       game.last_active = now;
       game.holders.push_back({key, kind});
+      // The reservation made at the door goes with the game it opened; a seat in a game that
+      // was already open needed none.
+      if (admission_ && players > 0) {
+        if (result.player == 1 && game.players == 0) game.players = players;
+        else admission_->cancel_game(players, true);
+      }
       return;
     }
     release({key, kind});
+    if (admission_ && players > 0) admission_->cancel_game(players, true);
     return;
   }
   if (kind != SessionKind::Join) return;
@@ -192,14 +246,20 @@ void FairShare::settle_session(const AddressKey& key, SessionKind kind, SessionR
   }
   double joins = limits_.join_refusals_per_minute;
   if (joins <= 0) return;
-  auto& shard = shard_of(key);
-  std::lock_guard lock(shard.mutex);
-  Entry& e = entry(shard, key, now);
-  e.joins = {std::min(joins, level(e.joins, joins / 60, joins, now) + 1), now};
+  std::array<PrefixShare, kPrefixLevels> levels;
+  const std::size_t n = prefix_shares(key, levels);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& shard = shard_of(levels[i].key);
+    std::lock_guard lock(shard.mutex);
+    Entry& e = entry(shard, levels[i].key, now, levels[i].times);
+    const double cap = joins * levels[i].times;
+    e.joins = {std::min(cap, level(e.joins, cap / 60, cap, now) + 1), now};
+  }
 }
 
 void FairShare::abandon_session(const AddressKey& key, SessionKind kind, const std::string& game_id) {
   if (kind != SessionKind::Create && kind != SessionKind::Automatic) return;
+  int players = 0;
   {
     auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
     std::lock_guard lock(shard.mutex);
@@ -210,18 +270,60 @@ void FairShare::abandon_session(const AddressKey& key, SessionKind kind, const s
                           [&](const Holder& x) { return x.key == key && x.kind == kind; });
     if (h == holders.end()) return;
     holders.erase(h);
-    if (holders.empty()) shard.games.erase(it);
+    if (holders.empty()) {
+      players = it->second.players;
+      shard.games.erase(it);
+    }
   }
   release({key, kind});
+  if (admission_ && players > 0) admission_->release_game(players);
 }
 
 void FairShare::release(const Holder& holder) {
-  auto& shard = shard_of(holder.key);
+  give_count(holder.key, holder.kind == SessionKind::Create ? &Entry::games : &Entry::matching);
+}
+
+void FairShare::drop(TrackedGame& game, std::vector<Holder>& gone) {
+  gone.insert(gone.end(), game.holders.begin(), game.holders.end());
+  if (admission_ && game.players > 0) admission_->release_game(game.players);
+}
+
+bool FairShare::is_seat(const std::string& game_id, int player) const {
+  auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
   std::lock_guard lock(shard.mutex);
-  auto it = shard.entries.find(holder.key);
-  if (it == shard.entries.end()) return;
-  int& count = holder.kind == SessionKind::Create ? it->second.games : it->second.matching;
-  if (count > 0) count--;
+  auto it = shard.games.find(game_id);
+  return it != shard.games.end() && player >= 1 && player <= it->second.players;
+}
+
+void FairShare::hold_only(const std::vector<LiveGame>& live, Clock::time_point listed_at) {
+  std::unordered_map<std::string, int> listed;
+  listed.reserve(live.size());
+  for (auto& g : live) listed.emplace(g.id, g.players);
+  for (auto& shard : game_shards_) {
+    std::vector<Holder> gone;
+    {
+      std::lock_guard lock(shard.mutex);
+      for (auto it = shard.games.begin(); it != shard.games.end();) {
+        // A game settled after the list was taken may be missing from it: it stays.
+        if (!listed.count(it->first) && it->second.last_active < listed_at) {
+          drop(it->second, gone);
+          it = shard.games.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (const Holder& h : gone) release(h);
+  }
+  for (auto& [id, players] : listed) {
+    auto& shard = game_shards_[std::hash<std::string>{}(id) % kShards];
+    std::lock_guard lock(shard.mutex);
+    if (shard.games.count(id)) continue;
+    TrackedGame& game = shard.games[id];
+    game.last_active = listed_at;
+    game.players = players;
+    if (admission_) admission_->adopt_game(players);
+  }
 }
 
 void FairShare::game_active(const std::string& game_id, Clock::time_point now) {
@@ -239,7 +341,7 @@ void FairShare::sweep(Clock::time_point now) {
       std::lock_guard lock(shard.mutex);
       for (auto it = shard.games.begin(); it != shard.games.end();) {
         if (now - it->second.last_active > expiry) {
-          gone.insert(gone.end(), it->second.holders.begin(), it->second.holders.end());
+          drop(it->second, gone);
           it = shard.games.erase(it);
         } else {
           ++it;
@@ -258,7 +360,7 @@ std::size_t FairShare::addresses() const {
   std::size_t n = 0;
   for (auto& shard : address_shards_) {
     std::lock_guard lock(shard->mutex);
-    n += shard->entries.size();
+    for (auto& [key, e] : shard->entries) n += e.times == 1;
   }
   return n;
 }

@@ -28,19 +28,25 @@ void Connection::session(const std::string& action) {
   if (auto it = params_.find("nump"); it != params_.end()) players = parse_int(it->second, 2, 5);
   std::string game_id = params_.count("game_id") ? params_["game_id"] : std::string{};
   const SessionKind kind = session_kind(action);
-  if (std::string_view refusal = shared_.fair.admit_session(fair_key_, kind); !refusal.empty()) {
+  // A session that may open a game reserves what its seats will hold, or is refused here.
+  bool reserved = false;
+  if (std::string_view refusal = shared_.fair.admit_session(
+          fair_key_, kind, FairShare::Clock::now(),
+          kind == SessionKind::Create || kind == SessionKind::Automatic ? players : 0, &reserved);
+      !refusal.empty()) {
     shared_.metrics.session_refused++;
     reply(frame_reply({":sys15Por* " + std::string(refusal)}, version_), "refused: " + std::string(refusal));
     return;
   }
+  reserved_players_ = reserved ? players : 0;
   // What admit_session reserved is settled right after the store answered, on whichever
   // thread called it, so that a connection closed meanwhile leaves nothing reserved.
   call<SessionResult>(
-      [action, players, game_id, kind, key = fair_key_, &fair = shared_.fair](Backend& b) {
+      [action, players, game_id, kind, reserved, key = fair_key_, &fair = shared_.fair](Backend& b) {
         SessionResult r;
         if (action == "join_with_stranger") {
           if (players == 0) r.reason = "The number of players must be 2 to 5.";
-          else r = b.join_stranger(players, normalize_game_id(game_id));
+          else r = b.join_stranger(players, normalize_game_id(game_id), reserved);
         } else if (action == "create_for_friend") {
           if (players == 0) r.reason = "The number of players must be 2 to 5.";
           else r = b.create_for_friend(players);
@@ -49,7 +55,7 @@ void Connection::session(const std::string& action) {
         } else {
           r.reason = "Unknown action.";
         }
-        fair.settle_session(key, kind, r);
+        fair.settle_session(key, kind, r, FairShare::Clock::now(), reserved ? players : 0);
         return r;
       },
       [action, kind](Connection& self, SessionResult r) { self.session_answered(action, kind, r); },
@@ -57,7 +63,8 @@ void Connection::session(const std::string& action) {
         self.shared_.metrics.store_busy++;
         SessionResult r;
         r.reason = self.shared_.backend.healthy() ? kBusy : kStoreUnavailable;
-        self.shared_.fair.settle_session(self.fair_key_, session_kind(self.params_["action"]), r);
+        self.shared_.fair.settle_session(self.fair_key_, session_kind(self.params_["action"]), r,
+                                         FairShare::Clock::now(), self.reserved_players_);
         self.session_answered("", SessionKind::Other, r);
       });
 }
@@ -117,7 +124,8 @@ void Connection::put(const PutQuery& q) {
   }
   call<PutResult>([q, message = sanitize_message(q.message), &fair = shared_.fair](Backend& b) {
     PutResult r = b.put(q.game_id, q.game_code, q.player, q.seq, message);
-    if (r.kind != PutResult::BadCode && r.kind != PutResult::Invalid) fair.game_active(q.game_id);
+    // Only what was taken keeps the game alive: refusals do not.
+    if (r.kind == PutResult::Stored || r.kind == PutResult::Repeated) fair.game_active(q.game_id);
     return r;
   }, [seq = q.seq](Connection& self, PutResult r) { self.put_answered(seq, r); });
 }
@@ -134,6 +142,8 @@ void Connection::put_answered(int seq, PutResult r) {
     case PutResult::TooLong: m.refused_limit++; reply(frame_reply({":sys15Por* Message too long."}, version_), "message too long"); return;
     case PutResult::Full: m.refused_limit++; reply(frame_reply({":sys15Por* The Game Server is full. Try again later."}, version_), "memory budget reached"); return;
     case PutResult::Left: m.refused_limit++; reply(frame_reply({kLeftReply}, version_), "player has left"); return;
+    // His seat's share is full of messages the others have not read: he posts again 300 ms later.
+    case PutResult::Wait: m.refused_limit++; reply(frame_reply({}, version_, 503, "Service Unavailable"), "seat share full"); return;
     case PutResult::Invalid: break;
   }
   // The store is away (Redis): the game posts again 300 ms after a status other than 200.
@@ -211,12 +221,12 @@ void Connection::polled(GetResult r) {
     reply(frame_reply({":sys15Por* Unknown game or wrong game code."}, version_), "bad code");
     return;
   }
-  shared_.fair.game_active(get_.game_id);
   if (r.kind == GetResult::Left) {
     stop_waiting();
     reply(frame_reply({kLeftReply}, version_), "player has left");
     return;
   }
+  shared_.fair.game_active(get_.game_id);
   if (r.kind == GetResult::Nothing) {  // wait on
     if (look_again_) {
       look_again_ = false;

@@ -41,17 +41,29 @@ Options:
                          Redis is called on four threads per processor besides
   --hold-ms MS           longest wait of a poll for a message (default 2500)
   --poll-step N          watchdog period sent to the game, in half-seconds, 3 to 9 (default 9)
-  --max-games N          games held at once (default 10000)
+  --max-games N          games held at once (default 6000)
   --max-messages N       messages one player may post in one game (default 5000)
   --idle-expiry S        seconds after which a game nobody uses is removed (default 3600)
+  --quiet-expiry S       seconds after which a game nobody polls is removed when it holds no
+                         message in flight or is finished (default 300)
   --player-timeout S     seconds without a poll after which a player has left: the others
                          get his quit message and the game ends (default 60)
   --max-memory MB        memory the games may take, in MiB: messages not yet received by
                          every other player, seats and games (default 512); beyond it new
                          games and posts are refused until players have read what is held
   --request-timeout-ms MS  time a request has to arrive whole (default 5000)
-  --max-connections N    open connections at once (default 16000)
-Each client address (an IPv4 address, an IPv6 /64) gets a fair share; 0 turns a limit off:
+  --max-connections N    requests held at once, games' and newcomers' (default 64000, at most
+                         the open-file limit less 768); a session is admitted only while the
+                         seats of every admitted game fit, each seat holding a poll for every
+                         other player and a post (a game of three 9, of five 25)
+  --newcomer-connections N  of those, kept for requests that are no seat of an admitted game
+                         (default a sixteenth of --max-connections)
+  --new-games-per-minute N  games opened a minute, in bursts of --new-games-burst (default 45)
+  --new-games-burst N    (default 120)
+  --metrics-listen A     /metrics on its own listener, host:port, or "off"; by default it is
+                         served on the main port to loopback peers only
+Each client address (an IPv4 address, an IPv6 /64) gets a fair share, an IPv6 /56 twice and
+a /48 or an IPv4 /24 four times as much; 0 turns a limit off:
   --max-connections-per-address N  open connections (default 1024)
   --max-games-per-address N        private games it created that are live (default 100)
   --max-matching-per-address N     live seats from automatic matching (default 200)
@@ -99,6 +111,9 @@ int main(int argc, char** argv) {
   std::atexit([] { relay::log_flush(std::chrono::seconds(2)); });
   relay::Config config;
   relay::Limits limits;
+  limits.max_games = 6000;  // what the default connections hold of games of three, with room
+  int newcomers = -1;
+  bool connections_given = false;
   std::string store = "zokdorv-relay.sqlite";
   std::string redis;
   for (int i = 1; i < argc; ++i) {
@@ -180,7 +195,27 @@ int main(int argc, char** argv) {
       if (!take_int(value, 1, 600000, config.request_timeout_ms)) bad("--request-timeout-ms");
     } else if (name == "--max-connections") {
       need("--max-connections");
-      if (!take_int(value, 1, 10000000, config.max_connections)) bad("--max-connections");
+      if (!take_int(value, 1, 10000000, config.admission.max_connections)) bad("--max-connections");
+      connections_given = true;
+    } else if (name == "--newcomer-connections") {
+      need("--newcomer-connections");
+      if (!take_int(value, 1, 10000000, newcomers)) bad("--newcomer-connections");
+    } else if (name == "--new-games-per-minute") {
+      need("--new-games-per-minute");
+      int n = 0;
+      if (!take_int(value, 0, 100000000, n)) bad("--new-games-per-minute");
+      config.admission.new_games_per_minute = n;
+    } else if (name == "--new-games-burst") {
+      need("--new-games-burst");
+      if (!take_int(value, 1, 100000000, config.admission.new_games_burst)) bad("--new-games-burst");
+    } else if (name == "--metrics-listen") {
+      need("--metrics-listen");
+      std::string host, port_text;
+      if (value != "off" && !relay::split_host_port(value, host, port_text)) bad("--metrics-listen");
+      config.metrics_listen = value;
+    } else if (name == "--quiet-expiry") {
+      need("--quiet-expiry");
+      if (!take_int(value, 1, 100000000, limits.quiet_expiry_seconds)) bad("--quiet-expiry");
     } else if (name == "--max-connections-per-address") {
       per_address("--max-connections-per-address", config.fair_share.connections);
     } else if (name == "--max-games-per-address") {
@@ -238,8 +273,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.fair_share.idle_expiry_seconds = limits.idle_expiry_seconds;
-  config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.player_timeout_seconds / 10}));
+  limits.quiet_expiry_seconds = std::min(limits.quiet_expiry_seconds, limits.idle_expiry_seconds);
+  config.sweep_seconds = std::max(1, std::min({30, limits.idle_expiry_seconds / 2, limits.quiet_expiry_seconds / 2,
+                                                limits.player_timeout_seconds / 10}));
   raise_file_limit();
+  // Every connection held is a file: promise no more than the process may open, leaving room
+  // for the store, the listeners and the refusals' brief reads.
+  {
+    auto& a = config.admission;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+      long fit = long(files.rlim_cur) - a.answer_connections - 256;
+      if (fit < a.max_connections) {
+        if (connections_given)
+          std::fprintf(stderr, "zokdorv-relay: --max-connections %d lowered to %ld to fit the open-file limit %ld\n",
+                     a.max_connections, std::max(fit, 16L), long(files.rlim_cur));
+        a.max_connections = int(std::max(fit, 16L));
+      }
+    }
+    a.newcomer_connections = newcomers > 0 ? std::min(newcomers, a.max_connections) : std::max(1, a.max_connections / 16);
+  }
   // SIGTERM and SIGINT end the relay through the signal thread below; SIGPIPE is never wanted.
   std::signal(SIGPIPE, SIG_IGN);
   sigset_t signals;

@@ -43,6 +43,7 @@ std::string metrics_text(const Metrics& m, const Counts& counts) {
   counter("zokdorv_relay_public_games_waiting", "Public games waiting for players.", "gauge", counts.waiting_public);
   counter("zokdorv_relay_messages_held", "Messages not yet received by every other player.", "gauge", counts.messages_held);
   counter("zokdorv_relay_memory_bytes", "Memory the games take of --max-memory.", "gauge", counts.memory_bytes);
+  counter("zokdorv_relay_memory_reserved_bytes", "Memory promised to the games held (their seats' shares).", "gauge", counts.memory_reserved);
   counter("zokdorv_relay_connections_open", "Open connections.", "gauge", m.connections_open.load());
   counter("zokdorv_relay_polls_waiting", "Polls held open.", "gauge", m.polls_waiting.load());
   return out;

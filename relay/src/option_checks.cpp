@@ -2,6 +2,10 @@
 
 #include "codepage.hpp"
 
+#include <boost/asio/ip/address.hpp>
+
+#include <string>
+
 namespace relay {
 
 bool closure_notice_for_game(std::string_view utf8, std::string& notice, std::string& error) {
@@ -31,6 +35,21 @@ bool hold_fits_watchdog(int hold_ms, int poll_step, std::string& error) {
           (largest >= 0 ? " (largest --hold-ms for this --poll-step: " + std::to_string(largest) + ")"
                         : std::string{});
   return false;
+}
+
+bool split_host_port(std::string_view text, std::string& host, std::string& port) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 >= text.size() || colon > 64) return false;
+  std::string_view h = text.substr(0, colon), p = text.substr(colon + 1);
+  if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string_view::npos || std::stoi(std::string(p)) > 65535)
+    return false;
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(std::string(h), ec);
+  if (ec) return false;
+  host = std::string(h);
+  port = std::string(p);
+  return true;
 }
 
 }  // namespace relay

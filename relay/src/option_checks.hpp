@@ -22,4 +22,7 @@ bool closure_notice_for_game(std::string_view utf8, std::string& notice, std::st
 // with a message naming both options in error.
 bool hold_fits_watchdog(int hold_ms, int poll_step, std::string& error);
 
+// "host:port" or "[v6]:port" with a port 0..65535 and a numeric host; false otherwise.
+bool split_host_port(std::string_view text, std::string& host, std::string& port);
+
 }  // namespace relay

@@ -124,11 +124,11 @@ class RedisBackend final : public Backend {
     if (!subscriber_.joinable()) subscriber_ = std::thread([this] { subscribe_loop(); });
   }
 
-  SessionResult join_stranger(int players, const std::string& previous) override {
+  SessionResult join_stranger(int players, const std::string& previous, bool may_open) override {
     for (int attempt = 0; attempt < 5; ++attempt) {
       std::string code = random_game_code();
       ReplyPtr r(eval(JoinStranger, {std::to_string(players), previous, random_game_id(), code, std::to_string(now_seconds()),
-                                     std::to_string(limits_.max_games), std::to_string(limits_.abandon_seconds)}));
+                                     std::to_string(may_open ? limits_.max_games : 0), std::to_string(limits_.abandon_seconds)}));
       SessionResult s = seated(r.r, code);
       if (s.game_id != "!") return s;
     }

@@ -2,15 +2,21 @@
 
 #include "connection.hpp"
 #include "log.hpp"
+#include "option_checks.hpp"
 #include "protocol.hpp"
 #include "server_state.hpp"
 #include "wait_registry.hpp"
 
+#include <optional>
 #include <utility>  // Boost 1.74 asio uses std::exchange without it under C++20
 #include <boost/asio.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace relay {
@@ -19,49 +25,81 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
+struct Swept {
+  int removed = 0, dropped = 0;
+  std::optional<std::vector<LiveGame>> live;
+  std::chrono::steady_clock::time_point listed_at;
+};
+
 struct Server::Impl {
   ServerState shared;
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
   std::unique_ptr<asio::steady_timer> expiry_timer;
+  std::size_t metrics_acceptor = std::size_t(-1);
   Impl(const Config& c, Backend& b) : shared(c, b) {}
 
-  void accept(std::size_t k) {
+  void accept(std::size_t k, bool metrics_port = false) {
     auto& acceptor = *acceptors[k];
-    acceptor.async_accept(*contexts[k], [this, k](error_code ec, tcp::socket socket) {
+    if (!shared.admission.may_accept()) {
+      // Every connection the relay may hold is open: the kernel's backlog keeps the next ones
+      // until some close, rather than closing them unanswered.
+      pause_accept(k, metrics_port, std::chrono::milliseconds(10));
+      return;
+    }
+    acceptor.async_accept(*contexts[k % contexts.size()], [this, k, metrics_port](error_code ec, tcp::socket socket) {
       if (!ec) {
         error_code peer_error;
         Address peer = socket.remote_endpoint(peer_error).address();
-        AddressKey key = address_key(peer);
-        if (shared.metrics.connections_open.load() >= shared.config.max_connections) {
-          shared.metrics.connections_refused++;
-          error_code ignored;
-          socket.close(ignored);
-        } else if (peer_error || !shared.fair.open_connection(key, !is_trusted_proxy(peer, shared.config.trusted_proxies))) {
-          refuse_connection(socket);
-        } else {
-          std::make_shared<Connection>(std::move(socket), shared, peer, key)->start();
-        }
+        if (!peer_error) admit(std::move(socket), peer, metrics_port);
       } else if (ec == asio::error::operation_aborted) {
         return;
       } else {
         log_line(LogLevel::Warn, "accept: " + ec.message());
         if (ec == asio::error::no_descriptors) {
           // Out of file descriptors: pause a little instead of spinning.
-          auto t = std::make_shared<asio::steady_timer>(*contexts[k], std::chrono::milliseconds(50));
-          t->async_wait([this, k, t](error_code) { accept(k); });
+          pause_accept(k, metrics_port, std::chrono::milliseconds(50));
           return;
         }
       }
-      accept(k);
+      accept(k, metrics_port);
     });
   }
 
-  // The address holds its share of connections: say so at once, without waiting for the
-  // request (the game repeats it 300 ms later).
-  static void refuse_connection(tcp::socket& socket) {
-    static const std::string answer =
-        frame_reply({":sys15Por* " + std::string(kTooManyConnections)}, 10, 503, "Service Unavailable");
+  void pause_accept(std::size_t k, bool metrics_port, std::chrono::milliseconds pause) {
+    auto t = std::make_shared<asio::steady_timer>(acceptors[k]->get_executor(), pause);
+    t->async_wait([this, k, t, metrics_port](error_code ec) {
+      if (!ec) accept(k, metrics_port);
+    });
+  }
+
+  // A connection within its address's share and the room for strangers is read as usual; one
+  // beyond either is read briefly (Probation) and served only if it is a seat of an admitted
+  // game, else refused with a line the game shows.
+  void admit(tcp::socket socket, const Address& peer, bool metrics_port) {
+    AddressKey key = address_key(peer);
+    const bool capped = !is_trusted_proxy(peer, shared.config.trusted_proxies);
+    const bool counted = shared.fair.open_connection(key, capped);
+    Admission::Class cls;
+    if (!shared.admission.enter(counted, cls)) {
+      if (counted) shared.fair.close_connection(key, capped);
+      shared.metrics.connections_refused++;
+      refuse_connection(socket, counted ? kServerFull : kTooManyConnections);
+      return;
+    }
+    Connection::Entry entry{key, cls, counted, capped, counted ? kServerFull : kTooManyConnections, metrics_port};
+    std::make_shared<Connection>(std::move(socket), shared, peer, entry)->start();
+  }
+
+  // Not even room to read the request: answer what has arrived of it at once. The game writes
+  // its request as soon as it is connected, so a session request is mostly here already and
+  // gets its line; anything else gets 503, which the game repeats 300 ms later.
+  static void refuse_connection(tcp::socket& socket, std::string_view text) {
+    std::array<char, 2048> peek{};
+    ssize_t n = ::recv(socket.native_handle(), peek.data(), peek.size(), MSG_PEEK | MSG_DONTWAIT);
+    const bool session = n > 0 && std::string_view(peek.data(), std::size_t(n)).find("action=") != std::string_view::npos;
+    const std::string answer = session ? frame_reply({":sys15Por* " + std::string(text)})
+                                       : frame_reply({":sys15Por* " + std::string(text)}, 10, 503, "Service Unavailable");
     error_code ec;
     socket.non_blocking(true, ec);
     socket.write_some(asio::buffer(answer), ec);
@@ -76,11 +114,17 @@ struct Server::Impl {
     expiry_timer->async_wait([this](error_code ec) {
       if (ec) return;
       shared.fair.sweep();
-      bool queued = shared.calls.run<std::pair<int, int>>(
-          contexts[0]->get_executor(), [](Backend& b) { return std::pair(b.expire(), b.drop_vanished()); },
-          [this](std::pair<int, int> r) {
-            swept(r.first, r.second);
-            schedule_expiry(r.first >= kExpiryBatch);
+      bool queued = shared.calls.run<Swept>(
+          contexts[0]->get_executor(),
+          [](Backend& b) {
+            Swept r{b.expire(), b.drop_vanished(), {}, std::chrono::steady_clock::now()};
+            r.live = b.live_games();
+            return r;
+          },
+          [this](Swept r) {
+            swept(r.removed, r.dropped);
+            if (r.live) shared.fair.hold_only(*r.live, r.listed_at);
+            schedule_expiry(r.removed >= kExpiryBatch);
           });
       if (!queued) schedule_expiry();
     });
@@ -121,6 +165,19 @@ int Server::bind() {
     port = acceptor->local_endpoint().port();
     impl_->acceptors.push_back(std::move(acceptor));
   }
+  if (!config.metrics_listen.empty() && config.metrics_listen != "off") {
+    // Its own listener on the first event loop, serving /metrics and /health alone.
+    std::string host, port_text;
+    if (!split_host_port(config.metrics_listen, host, port_text)) throw std::runtime_error("bad --metrics-listen");
+    tcp::endpoint endpoint(asio::ip::make_address(host), static_cast<unsigned short>(std::stoi(port_text)));
+    auto acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts.front());
+    acceptor->open(endpoint.protocol());
+    acceptor->set_option(tcp::acceptor::reuse_address(true));
+    acceptor->bind(endpoint);
+    acceptor->listen(64);
+    impl_->metrics_acceptor = impl_->acceptors.size();
+    impl_->acceptors.push_back(std::move(acceptor));
+  }
   if (config.public_host.empty()) {
     std::string host = config.listen;
     if (host == "0.0.0.0" || host == "::") host = "127.0.0.1";
@@ -135,7 +192,9 @@ int Server::bind() {
 void Server::run() {
   impl_->expiry_timer = std::make_unique<asio::steady_timer>(*impl_->contexts[0]);
   impl_->schedule_expiry();
-  for (std::size_t k = 0; k < impl_->acceptors.size(); ++k) impl_->accept(k);
+  // Games read from the store at start-up are admitted already.
+  if (auto live = impl_->shared.backend.live_games()) impl_->shared.fair.hold_only(*live, std::chrono::steady_clock::now());
+  for (std::size_t k = 0; k < impl_->acceptors.size(); ++k) impl_->accept(k, k == impl_->metrics_acceptor);
   std::vector<std::thread> threads;
   for (std::size_t k = 1; k < impl_->contexts.size(); ++k)
     threads.emplace_back([this, k] { impl_->contexts[k]->run(); });

@@ -2,6 +2,7 @@
 // says, how long polls are held and requests may take, and the limits per client address.
 #pragma once
 
+#include "admission.hpp"
 #include "client_address.hpp"
 #include "fair_share.hpp"
 
@@ -18,7 +19,6 @@ struct Config {
   int hold_ms = 2500;       // longest wait of a poll for a message that is not there yet
   int poll_step = 9;        // ":sysregpon"/":sysmaxpon": the game's watchdog period in half-seconds
   int request_timeout_ms = 5000;  // a request must arrive whole within this time
-  int max_connections = 16000;
   std::string relay_path = "/relay";
   char method_letter = 'G';  // "G": the game sends GET, "P": POST
   std::string http_version = "1.0";
@@ -27,7 +27,10 @@ struct Config {
   int sweep_seconds = 30;      // how often idle games and vanished players are looked for
   int backend_threads = 0;     // threads that call a backend that may block (Redis); 0 = in place
   int backend_queue = 2048;    // calls waiting for those threads; beyond, requests get 503
+  AdmissionLimits admission;   // connections and new games, for everybody
   FairShareLimits fair_share;  // per client address
+  // /metrics: "" on the main port for loopback peers only, "off", or host:port of its own.
+  std::string metrics_listen;
   std::vector<Address> trusted_proxies;  // their X-Forwarded-For names the client
 };
 

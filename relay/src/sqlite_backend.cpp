@@ -39,6 +39,15 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kGameBytes = 512;
 constexpr std::size_t kSeatBytes = 256;
 std::size_t message_bytes(const std::string& m) { return 128 + m.size(); }
+// A seat's share for its messages not yet read by every other player: about sixty of the
+// longest, where a game in play holds a handful.
+constexpr std::size_t kSeatMessageBytes = std::size_t(16) << 10;
+// What a game takes of the budget when it is opened: itself, every seat it will have and each
+// seat's share for messages in flight. The sum over the games never exceeds the budget, so a
+// running game's posts fit whatever the others do.
+std::size_t game_reservation(int players) {
+  return kGameBytes + std::size_t(players) * (kSeatBytes + kSeatMessageBytes);
+}
 
 const char* const kFull = "The Game Server is full. Try again later.";
 
@@ -49,6 +58,7 @@ struct Seat {
   std::string code;
   std::vector<std::string> messages;  // numbers first, first + 1, ...
   int first = 1;
+  std::size_t held_bytes = 0;         // message_bytes of messages, within kSeatMessageBytes
   int durable = 0;                    // the last number committed; polls hand out no further
   std::array<int, 5> received{};      // per player: the last of their numbers this player has
   Clock::time_point last_seen;
@@ -89,7 +99,7 @@ class SqliteBackend final : public Backend {
 
   bool healthy() override { return !writer_ || writer_->healthy(); }
 
-  SessionResult join_stranger(int players, const std::string& previous) override {
+  SessionResult join_stranger(int players, const std::string& previous, bool may_open) override {
     std::lock_guard lock(mutex_);
     auto now = Clock::now();
     auto& open = open_[players];
@@ -107,11 +117,11 @@ class SqliteBackend final : public Backend {
         ++it;
         continue;
       }
-      if (used_ + kSeatBytes > limits_.max_memory) return refused(kFull);
       SessionResult r = seat_player(game, now);
       if (int(game.seats.size()) >= game.players) open.erase(it);
       return r;
     }
+    if (!may_open) return refused(kFull);
     SessionResult r;
     Game* game = new_game(players, true, now, r);
     if (!game) return r;
@@ -136,7 +146,6 @@ class SqliteBackend final : public Backend {
     Game& game = it->second;
     if (game.finished) return refused("This game is finished.");
     if (int(game.seats.size()) >= game.players) return refused("This game is full.");
-    if (used_ + kSeatBytes > limits_.max_memory) return refused(kFull);
     return seat_player(game, Clock::now());
   }
 
@@ -147,16 +156,15 @@ class SqliteBackend final : public Backend {
       std::lock_guard lock(mutex_);
       Seat* seat = find_seat(id, code, player);
       if (!seat) return {PutResult::BadCode};
-      auto now = Clock::now();
-      seat->last_seen = now;
       Game& game = games_[id];
-      game.last_active = now;
+      // Only what is taken keeps the game alive: refused posts do not.
+      auto alive = [&] { seat->last_seen = game.last_active = Clock::now(); };
       int have = seat->last();
       // A repeat of a message not yet committed waits (after_durable) for the same commit.
-      if (seq <= have) return {PutResult::Repeated, r.ticket};
+      if (seq <= have) return alive(), PutResult{PutResult::Repeated, r.ticket};
       bool quit = is_quit_message(message);
       // After his quit a player may only post it again (the game does when it leaves).
-      if (seat->left != Seat::Present) return quit ? PutResult{PutResult::Repeated, r.ticket} : PutResult{PutResult::Left};
+      if (seat->left != Seat::Present) return quit ? (alive(), PutResult{PutResult::Repeated, r.ticket}) : PutResult{PutResult::Left};
       if (seq != have + 1) return {PutResult::OutOfOrder};
       if (seq > limits_.max_messages && !quit) {
         // His own quit would wait behind this refused message for ever: the relay posts it for
@@ -165,9 +173,11 @@ class SqliteBackend final : public Backend {
         append(game, player, quit_message_for(player, seat->name), Seat::Dropped);
       } else {
         // A player's quit still goes through, so that the others learn he left; it ends the game.
-        if (!quit && used_ + message_bytes(message) > limits_.max_memory) return {PutResult::Full};
+        // Beyond his seat's share he waits until the others have read what he posted.
+        if (!quit && seat->held_bytes + message_bytes(message) > kSeatMessageBytes) return {PutResult::Wait};
         append(game, player, message, quit ? Seat::Quit : Seat::Present);
       }
+      alive();
       if (writer_) return r;  // the others are woken once it is committed
     }
     if (on_message) on_message(id, player);
@@ -223,7 +233,7 @@ class SqliteBackend final : public Backend {
     int removed = 0;
     const std::size_t used_before = used_;
     for (auto it = games_.begin(); it != games_.end() && removed < kExpiryBatch;) {
-      if (now - it->second.last_active > std::chrono::seconds(limits_.idle_expiry_seconds)) {
+      if (expired(it->second, now)) {
         if (writer_) {
           StoreOp op;
           op.write = [id = it->first](SqliteStore& st) { st.remove(id); };
@@ -256,10 +266,29 @@ class SqliteBackend final : public Backend {
     for (auto& [n, list] : open_) c.waiting_public += std::int64_t(list.size());
     c.messages_held = held_;
     c.memory_bytes = std::int64_t(used_);
+    c.memory_reserved = std::int64_t(reserved_);
     return c;
   }
 
+  std::optional<std::vector<LiveGame>> live_games() override {
+    std::lock_guard lock(mutex_);
+    std::vector<LiveGame> out;
+    out.reserve(games_.size());
+    for (auto& [id, g] : games_) out.push_back({id, g.players});
+    return out;
+  }
+
  private:
+  // Idle for the idle expiry; or, holding nothing anybody still waits for, unpolled for the
+  // quiet expiry: a game its players left does not keep its reservation for an hour.
+  bool expired(const Game& game, Clock::time_point now) const {
+    auto idle = now - game.last_active;
+    if (idle > std::chrono::seconds(limits_.idle_expiry_seconds)) return true;
+    if (idle <= std::chrono::seconds(limits_.quiet_expiry_seconds)) return false;
+    return game.finished || std::all_of(game.seats.begin(), game.seats.end(),
+                                        [](const Seat& s) { return s.messages.empty(); });
+  }
+
   static SessionResult refused(const char* reason) {
     SessionResult r;
     r.reason = reason;
@@ -267,7 +296,7 @@ class SqliteBackend final : public Backend {
   }
 
   Game* new_game(int players, bool is_public, Clock::time_point now, SessionResult& r) {
-    if (int(games_.size()) >= limits_.max_games || used_ + kGameBytes + kSeatBytes > limits_.max_memory) {
+    if (int(games_.size()) >= limits_.max_games || reserved_ + game_reservation(players) > limits_.max_memory) {
       r.reason = kFull;
       return nullptr;
     }
@@ -280,6 +309,7 @@ class SqliteBackend final : public Backend {
     g.last_active = now;
     g.seats.reserve(std::size_t(players));
     used_ += kGameBytes;
+    reserved_ += game_reservation(players);
     if (writer_)
       enqueue(StoreOp{[id, players, is_public](SqliteStore& st) { st.add_game(id, players, is_public); },
                  [this, id, players] {
@@ -333,6 +363,7 @@ class SqliteBackend final : public Backend {
     seat.messages.push_back(message);
     seat.left = left;
     used_ += message_bytes(message);
+    seat.held_bytes += message_bytes(message);
     ++held_;
     const int seq = seat.last();
     const bool finish = left != Seat::Present && !game.finished;
@@ -354,6 +385,7 @@ class SqliteBackend final : public Backend {
       Seat& s = g->second.seats[std::size_t(player - 1)];
       if (s.last() != seq || seq <= s.durable) return;
       used_ -= message_bytes(s.messages.back());
+      s.held_bytes -= message_bytes(s.messages.back());
       --held_;
       s.messages.pop_back();
       s.left = left_before;
@@ -386,7 +418,10 @@ class SqliteBackend final : public Backend {
         everybody = std::min(everybody, k <= int(game.seats.size()) ? game.seats[std::size_t(k - 1)].received[std::size_t(from - 1)] : 0);
     if (everybody < poster.first) return;
     auto end = poster.messages.begin() + (everybody - poster.first + 1);
-    for (auto it = poster.messages.begin(); it != end; ++it) used_ -= message_bytes(*it);
+    for (auto it = poster.messages.begin(); it != end; ++it) {
+      used_ -= message_bytes(*it);
+      poster.held_bytes -= message_bytes(*it);
+    }
     held_ -= end - poster.messages.begin();
     poster.messages.erase(poster.messages.begin(), end);
     poster.first = everybody + 1;
@@ -401,6 +436,7 @@ class SqliteBackend final : public Backend {
   }
   void forget(const Game& game) {
     used_ -= kGameBytes;
+    reserved_ -= game_reservation(game.players);
     for (auto& s : game.seats) forget(s);
   }
 
@@ -427,8 +463,10 @@ class SqliteBackend final : public Backend {
       g.players = sg.players;
       g.is_public = sg.is_public;
       g.finished = sg.finished;
-      g.last_active = now;
+      // Its idle time goes on from its last activity before the restart, not from the loading.
+      g.last_active = now - idle_since(sg.active);
       used_ += kGameBytes;
+      reserved_ += game_reservation(g.players);
       for (auto& ss : sg.seats) {
         Seat s;
         s.code = std::move(ss.code);
@@ -442,7 +480,8 @@ class SqliteBackend final : public Backend {
         for (std::size_t k = 0; k < s.messages.size() && s.name.empty(); ++k) s.name = join_message_name(s.messages[k]);
         if (s.left == Seat::Present && !s.messages.empty() && is_quit_message(s.messages.back())) s.left = Seat::Quit;
         used_ += kSeatBytes;
-        for (auto& m : s.messages) used_ += message_bytes(m);
+        for (auto& m : s.messages) s.held_bytes += message_bytes(m);
+        used_ += s.held_bytes;
         held_ += std::int64_t(s.messages.size());
         g.seats.push_back(std::move(s));
       }
@@ -452,6 +491,14 @@ class SqliteBackend final : public Backend {
       games_.emplace(g.id, std::move(g));
     }
     for (auto& [id, g] : games_) reopen(g);
+  }
+
+  // How long ago a stored time of last activity was; none when it is not known.
+  Clock::duration idle_since(std::int64_t active) const {
+    if (active <= 0) return {};
+    auto wall = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto seconds = std::clamp<std::int64_t>(wall - active, 0, std::int64_t(limits_.idle_expiry_seconds) + 1);
+    return std::chrono::seconds(seconds);
   }
 
   // Called with mutex_ held, so that the queue keeps the games' order.
@@ -464,7 +511,8 @@ class SqliteBackend final : public Backend {
   std::mutex mutex_;  // the games in memory
   std::unordered_map<std::string, Game> games_;
   std::map<int, std::deque<std::string>> open_;
-  std::size_t used_ = 0;     // bytes counted against limits_.max_memory
+  std::size_t used_ = 0;      // bytes the games take now
+  std::size_t reserved_ = 0;  // what they were promised, at most limits_.max_memory
   std::int64_t held_ = 0;    // messages held
   std::size_t released_ = 0;  // counted bytes expiry freed since the allocator last gave memory back
   // Without a file, none. Last, so that it goes first: its thread finishes the queue while the

@@ -18,6 +18,11 @@ namespace relay {
 
 namespace {
 
+// Wall-clock seconds: a restart, unlike the steady clock, keeps them.
+std::int64_t seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // The log is copied into the database by the checkpoint thread once it holds this many pages
 // (4 KiB each), and by the writer itself once it holds four times as many: under a steady
 // stream of writes a checkpoint running beside the writer never finds the log idle, and only
@@ -96,6 +101,13 @@ class Statement {
     const unsigned char* p = sqlite3_column_text(stmt_, k);
     if (!p) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(p), std::size_t(sqlite3_column_bytes(stmt_, k)));
+  }
+  // Column k when it holds a 64-bit integer in [min, max].
+  std::optional<std::int64_t> integer64(int k, std::int64_t min, std::int64_t max) {
+    if (sqlite3_column_type(stmt_, k) != SQLITE_INTEGER) return std::nullopt;
+    std::int64_t v = sqlite3_column_int64(stmt_, k);
+    if (v < min || v > max) return std::nullopt;
+    return v;
   }
   // Column k when it holds an integer in [min, max].
   std::optional<int> integer(int k, std::int64_t min, std::int64_t max) {
@@ -241,10 +253,19 @@ void SqliteStore::create_schema() {
     exec("ALTER TABLE seats ADD COLUMN name BLOB NOT NULL DEFAULT ''");
     exec("ALTER TABLE seats ADD COLUMN departed INTEGER NOT NULL DEFAULT 0");
   }
+  // Nor the time of a game's last activity, by which it expires after a restart too.
+  bool has_active = false;
+  {
+    Statement columns(db_, "PRAGMA table_info(games)");
+    while (columns.next())
+      if (columns.text(1).value_or("") == "active") has_active = true;
+  }
+  if (!has_active) exec("ALTER TABLE games ADD COLUMN active INTEGER NOT NULL DEFAULT 0");
 }
 
 void SqliteStore::prepare() {
-  insert_game_ = std::make_unique<Statement>(db_, "INSERT INTO games(id, players, public) VALUES(?,?,?)");
+  insert_game_ = std::make_unique<Statement>(db_, "INSERT INTO games(id, players, public, active) VALUES(?,?,?,?)");
+  touch_game_ = std::make_unique<Statement>(db_, "UPDATE games SET active=?2 WHERE id=?1 AND active<?2");
   insert_seat_ = std::make_unique<Statement>(db_, "INSERT OR REPLACE INTO seats(game, player, code, delivered) VALUES(?,?,?,0)");
   insert_message_ = std::make_unique<Statement>(db_, "INSERT OR REPLACE INTO messages(game, player, seq, body) VALUES(?,?,?,?)");
   finish_game_ = std::make_unique<Statement>(db_, "UPDATE games SET finished=1 WHERE id=?");
@@ -260,7 +281,7 @@ void SqliteStore::prepare() {
 }
 
 void SqliteStore::close() noexcept {
-  insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
+  touch_game_.reset(); insert_game_.reset(); insert_seat_.reset(); insert_message_.reset(); finish_game_.reset();
   delete_game_.reset(); delete_seats_.reset(); delete_messages_.reset();
   mark_delivered_.reset(); delete_delivered_.reset(); update_player_.reset(); begin_.reset(); commit_.reset();
   if (db_) sqlite3_close(db_);
@@ -291,17 +312,18 @@ void SqliteStore::load(std::vector<StoredGame>& games, LoadReport& report) {
       if (report.unreadable.empty()) report.unreadable = e.what();
     }
   };
-  table("SELECT id, players, public, finished FROM games", [&](Statement& s) {
+  table("SELECT id, players, public, finished, active FROM games", [&](Statement& s) {
     auto id = s.text(0);
     auto players = s.integer(1, 2, 5);
     auto is_public = s.integer(2, 0, 1);
     auto finished = s.integer(3, 0, 1);
-    if (!id || normalize_game_id(*id) != *id || !players || !is_public || !finished || index.count(*id)) {
+    auto active = s.integer64(4, 0, std::int64_t(1) << 40);
+    if (!id || normalize_game_id(*id) != *id || !players || !is_public || !finished || !active || index.count(*id)) {
       ++report.games_refused;
       return;
     }
     index.emplace(*id, games.size());
-    games.push_back(StoredGame{*id, *players, *is_public != 0, *finished != 0, {}});
+    games.push_back(StoredGame{*id, *players, *is_public != 0, *finished != 0, {}, *active});
   });
   table("SELECT game, player, code, delivered, name, departed FROM seats ORDER BY game, player", [&](Statement& s) {
     auto id = s.text(0);
@@ -378,7 +400,7 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
     exec("DELETE FROM messages");
     exec("DELETE FROM seats");
     exec("DELETE FROM games");
-    Statement game(db_, "INSERT INTO games(id, players, public, finished) VALUES(?,?,?,?)");
+    Statement game(db_, "INSERT INTO games(id, players, public, finished, active) VALUES(?,?,?,?,?)");
     Statement seat(db_, "INSERT INTO seats(game, player, code, delivered, name, departed) VALUES(?,?,?,?,?,?)");
     Statement message(db_, "INSERT INTO messages(game, player, seq, body) VALUES(?,?,?,?)");
     for (auto& g : games) {
@@ -386,6 +408,7 @@ void SqliteStore::replace_all(const std::vector<StoredGame>& games) {
       game.bind(2, std::int64_t(g.players));
       game.bind(3, std::int64_t(g.is_public));
       game.bind(4, std::int64_t(g.finished));
+      game.bind(5, g.active);
       game.run();
       for (std::size_t k = 0; k < g.seats.size(); ++k) {
         const StoredSeat& s = g.seats[k];
@@ -425,6 +448,7 @@ void SqliteStore::add_game(const std::string& id, int players, bool is_public) {
   insert_game_->bind(1, id);
   insert_game_->bind(2, std::int64_t(players));
   insert_game_->bind(3, std::int64_t(is_public ? 1 : 0));
+  insert_game_->bind(4, seconds_now());
   insert_game_->run();
 }
 
@@ -441,6 +465,9 @@ void SqliteStore::add_message(const std::string& id, int player, int seq, const 
   insert_message_->bind(3, std::int64_t(seq));
   insert_message_->bind_blob(4, body);
   insert_message_->run();
+  touch_game_->bind(1, id);
+  touch_game_->bind(2, seconds_now());
+  touch_game_->run();
 }
 
 void SqliteStore::set_player(const std::string& id, int player, const std::string& name, int left) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ struct StoredGame {
   bool is_public = false;
   bool finished = false;
   std::vector<StoredSeat> seats;  // seats[k] is player k + 1
+  std::int64_t active = 0;  // last post or seat, in seconds since 1970; 0 = not known
 };
 
 // What start-up found in the file.
@@ -94,7 +96,7 @@ class SqliteStore {
 
   std::string path_;
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
+  std::unique_ptr<Statement> touch_game_, insert_game_, insert_seat_, insert_message_, finish_game_, delete_game_,
       delete_seats_, delete_messages_, mark_delivered_, delete_delivered_, update_player_, begin_, commit_;
   std::atomic<int> wal_pages_{0};   // frames in the log after the last commit
   std::atomic<int> wal_copied_{0};  // of those, copied into the database by a checkpoint

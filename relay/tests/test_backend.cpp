@@ -82,27 +82,45 @@ TEST(RelayBackend, AMessageLeavesMemoryOnceEveryOtherPlayerHasPolledPastIt) {
   EXPECT_EQ(b->get(id, p2.code, 2, 1, 5).messages, std::vector<std::string>{"m5"});
 }
 
-TEST(RelayBackend, TheMemoryBudgetRefusesGamesAndPostsButLetsAPlayerQuit) {
+TEST(RelayBackend, TheMemoryBudgetIsReservedPerGameSoThatARunningGameNeverRunsOut) {
   Limits limits;
-  limits.max_memory = 64 * 1024;
+  limits.max_memory = 100 * 1024;  // two games of three, with their seats' shares
   limits.max_messages = 32767;
   auto b = make_sqlite_backend(limits, "");
-  auto p1 = b->create_for_friend(2);
-  auto p2 = b->join_with_friend(p1.game_id);
-  const std::string id = p1.game_id, message(150, 'm');
-  int n = 0;
-  PutResult::Kind last = PutResult::Stored;
-  while (n < 10000 && (last = b->put(id, p1.code, 1, n + 1, message).kind) == PutResult::Stored) ++n;
-  EXPECT_EQ(last, PutResult::Full);
-  EXPECT_GT(n, 100);
-  EXPECT_LE(b->counts().memory_bytes, 64 * 1024);
+  auto hog = b->create_for_friend(3);
+  auto hog2 = b->join_with_friend(hog.game_id);
+  auto hog3 = b->join_with_friend(hog.game_id);
+  auto fair = b->create_for_friend(3);
+  ASSERT_TRUE(hog.ok && hog2.ok && hog3.ok && fair.ok);
+  // No third game: the two hold the budget, though they hold no message yet.
   for (auto refused : {b->create_for_friend(2), b->join_stranger(2, "")}) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.reason, "The Game Server is full. Try again later.");
   }
-  EXPECT_EQ(b->put(id, p2.code, 2, 1, "Blue:quit").kind, PutResult::Stored);
-  // Once the other player has them, the messages give their room back.
-  EXPECT_EQ(b->get(id, p2.code, 2, 1, n + 1).kind, GetResult::Nothing);
-  EXPECT_EQ(b->counts().messages_held, 1);
-  EXPECT_TRUE(b->create_for_friend(2).ok);
+  // A seat of an admitted game still gets in.
+  auto fair2 = b->join_with_friend(fair.game_id);
+  ASSERT_TRUE(fair2.ok);
+  // One player posts what nobody reads: beyond his seat's share he waits (503, posted again
+  // later), he does not end his game, and nobody else is refused anything.
+  const std::string message(150, 'm');
+  int n = 0;
+  PutResult::Kind last = PutResult::Stored;
+  while (n < 10000 && (last = b->put(hog.game_id, hog.code, 1, n + 1, message).kind) == PutResult::Stored) ++n;
+  EXPECT_EQ(last, PutResult::Wait);
+  EXPECT_GT(n, 40);
+  EXPECT_LE(b->counts().memory_bytes, b->counts().memory_reserved);
+  EXPECT_LE(b->counts().memory_reserved, 100 * 1024);
+  for (int k = 1; k <= 16; ++k) {
+    ASSERT_EQ(b->put(fair.game_id, fair.code, 1, k, "Ana:" + message).kind, PutResult::Stored) << k;
+    ASSERT_EQ(b->get(fair.game_id, fair2.code, 2, 1, k).kind, GetResult::Messages) << k;
+  }
+  auto fair3 = b->join_with_friend(fair.game_id);
+  EXPECT_TRUE(fair3.ok);
+  // His quit still goes through, so that the others learn he left.
+  EXPECT_EQ(b->put(hog.game_id, hog.code, 1, n + 1, "Ana:quit").kind, PutResult::Stored);
+  // Once the others have them, the messages give their room back.
+  const std::int64_t held = b->counts().messages_held;
+  EXPECT_EQ(b->get(hog.game_id, hog2.code, 2, 1, n + 2).kind, GetResult::Nothing);
+  EXPECT_EQ(b->get(hog.game_id, hog3.code, 3, 1, n + 2).kind, GetResult::Nothing);
+  EXPECT_EQ(b->counts().messages_held, held - n - 1);
 }

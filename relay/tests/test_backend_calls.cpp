@@ -15,7 +15,7 @@ namespace {
 // A backend whose expire() waits until the test opens the gate, as a hung Redis would.
 class GatedBackend final : public Backend {
  public:
-  SessionResult join_stranger(int, const std::string&) override { return {}; }
+  SessionResult join_stranger(int, const std::string&, bool) override { return {}; }
   SessionResult create_for_friend(int) override { return {}; }
   SessionResult join_with_friend(const std::string&) override { return {}; }
   PutResult put(const std::string&, const std::string&, int, int, const std::string&) override { return {}; }

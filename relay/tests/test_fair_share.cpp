@@ -39,18 +39,35 @@ TEST(RelayFairShare, TheClientBehindATrustedProxyIsTheLastForwardedAddress) {
   const std::vector<Address> proxies = {boost::asio::ip::make_address("127.0.0.2")};
   const Address proxy = boost::asio::ip::make_address("127.0.0.2");
   const Address stranger = boost::asio::ip::make_address("127.0.0.3");
+  // client "": refused, neither charged to the proxy nor to anybody else.
   struct Case { Address peer; const char* header; const char* client; };
   for (const Case& c : {Case{proxy, "198.51.100.7", "198.51.100.7"},
                         Case{proxy, "10.0.0.1, 198.51.100.7", "198.51.100.7"},  // the client may write the first
                         Case{proxy, " 10.0.0.1 ,  2001:db8::1 ", "2001:db8::1"},
                         Case{proxy, "[2001:db8::1]", "2001:db8::1"},
+                        Case{proxy, "203.0.113.7:5678", "203.0.113.7"},
+                        Case{proxy, "10.0.0.1, [2001:db8::1]:443", "2001:db8::1"},
                         Case{proxy, "::ffff:198.51.100.7", "198.51.100.7"},
-                        Case{proxy, "198.51.100.7, garbage", "127.0.0.2"},
-                        Case{proxy, "198.51.100.7,", "127.0.0.2"},
-                        Case{proxy, "", "127.0.0.2"},
+                        Case{proxy, "2001:db8::1:443", "2001:db8::1:443"},  // no brackets: all of it is the address
+                        Case{proxy, "198.51.100.7, garbage", ""},
+                        Case{proxy, "unknown", ""},
+                        Case{proxy, "198.51.100.7,", ""},
+                        Case{proxy, "203.0.113.7:", ""},
+                        Case{proxy, "203.0.113.7:x80", ""},
+                        Case{proxy, "[2001:db8::1", ""},
+                        Case{proxy, "[2001:db8::1]443", ""},
+                        Case{proxy, "[2001:db8::1]:", ""},
+                        Case{proxy, "", "127.0.0.2"},  // the proxy's own request
                         Case{stranger, "198.51.100.7", "127.0.0.3"},  // only the proxy is believed
-                        Case{boost::asio::ip::make_address("::ffff:127.0.0.2"), "198.51.100.7", "198.51.100.7"}})
-    EXPECT_EQ(client_address(c.peer, c.header, proxies).to_string(), c.client) << c.header;
+                        Case{stranger, "unknown", "127.0.0.3"},
+                        Case{boost::asio::ip::make_address("::ffff:127.0.0.2"), "198.51.100.7", "198.51.100.7"}}) {
+    Address client;
+    const bool ok = client_address(c.peer, c.header, proxies, client);
+    EXPECT_EQ(ok, *c.client != '\0') << c.header;
+    if (ok) {
+      EXPECT_EQ(client.to_string(), c.client) << c.header;
+    }
+  }
 }
 
 TEST(RelayFairShare, ConnectionsPerAddress) {
@@ -124,6 +141,56 @@ TEST(RelayFairShare, GamesAndAutomaticSeatsCountWhileTheirGameIsLive) {
   EXPECT_TRUE(fair.admit_session(a, SessionKind::Automatic, t + 61min).empty());
   fair.sweep(t + 200min);
   EXPECT_EQ(fair.games(), 0u);
+}
+
+TEST(RelayFairShare, NetworksGetALargerButBoundedShare) {
+  FairShareLimits limits;
+  limits.games = 2;
+  limits.connections = 2;
+  FairShare fair(limits);
+  const auto t = Clock::now();
+  // Each client asks for three games: an address gets 2, an IPv6 /56 4, a /48 or an IPv4 /24 8.
+  struct Case { const char* address; int games; };
+  const std::vector<Case> cases = {
+      {"2001:db8:0:100::1", 2}, {"2001:db8:0:101::1", 2}, {"2001:db8:0:102::1", 0},  // one /56
+      {"2001:db8:0:200::1", 2}, {"2001:db8:0:300::1", 2}, {"2001:db8:0:400::1", 0},  // the /48
+      {"2001:db8:1:100::1", 2},                                                   // another /48
+      {"192.0.2.1", 2}, {"192.0.2.2", 2}, {"192.0.2.3", 2}, {"192.0.2.4", 2}, {"192.0.2.5", 0},
+      {"198.51.100.1", 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int got = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (!fair.admit_session(key(c.address), SessionKind::Create, t).empty()) continue;
+      SessionResult r = seated("GAME" + std::to_string(n++));
+      fair.settle_session(key(c.address), SessionKind::Create, r, t);
+      ++got;
+    }
+    EXPECT_EQ(got, c.games) << c.address;
+  }
+  // Connections are shared out the same way.
+  int open = 0;
+  for (const char* a : {"192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.5"})
+    for (int i = 0; i < 3; ++i) open += fair.open_connection(key(a));
+  EXPECT_EQ(open, 8);
+  // Refused joins too: a hundred /64s of one /48 (each in a /56 of its own) guess four times as
+  // often as one, not a hundred times.
+  FairShareLimits join_limits;
+  join_limits.join_refusals_per_minute = 3;
+  FairShare joins(join_limits);
+  int tried = 0;
+  for (int net = 0; net < 100; ++net) {
+    AddressKey k = key("2001:db8:7::1");
+    k[6] = (unsigned char)net;
+    for (int i = 0; i < 3; ++i) {
+      if (!joins.admit_session(k, SessionKind::Join, t).empty()) continue;
+      SessionResult r = refused("Unknown GameID.");
+      joins.settle_session(k, SessionKind::Join, r, t);
+      ++tried;
+    }
+  }
+  EXPECT_EQ(tried, 12);
 }
 
 TEST(RelayFairShare, RefusedJoinsLookAlikeAndAreThrottled) {

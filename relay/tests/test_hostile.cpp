@@ -176,14 +176,19 @@ TEST(RelayHostile, IdleGamesExpire) {
   EXPECT_TRUE(c.put(g.a, 1, "late").has(":sys15Por"));
 }
 
-TEST(RelayHostile, ConnectionsBeyondTheLimitAreClosed) {
+TEST(RelayHostile, ASessionBeyondTheConnectionLimitIsToldTheServerIsFull) {
   TempDir dir;
-  RelayProcess relay(store_args(dir, {"--max-connections", "3", "--threads", "1"}));
+  RelayProcess relay(store_args(dir, {"--max-connections", "8", "--threads", "1"}));
   std::vector<int> held;
-  for (int i = 0; i < 3; ++i) held.push_back(connect_loopback(relay.port()));
+  for (int i = 0; i < 8; ++i) held.push_back(connect_loopback(relay.port()));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::string raw = exchange(relay.port(), get_request("/relay", "?action=create_for_friend&nump=2", "h"), 2000);
-  EXPECT_TRUE(raw.empty());
+  // Not a silent close: the game shows the line (a session request is never repeated).
+  Reply full = parse_reply(exchange(relay.port(), get_request("/relay", "?action=create_for_friend&nump=2", "h"), 3000));
+  EXPECT_EQ(full.status_line, "HTTP/1.0 200 OK");
+  EXPECT_EQ(full.value(":sys15Por"), "* The Game Server is full. Try again later.");
+  // Any other request is told with a status the game repeats after 300 ms.
+  std::string raw = exchange(relay.port(), get_request("/relay", "?get_move=2_1_1&game_code=ABCDEFG_x", "h"), 3000);
+  EXPECT_EQ(raw.rfind("HTTP/1.0 503 ", 0), 0u) << raw;
   for (int fd : held) close(fd);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Client c(relay.port());

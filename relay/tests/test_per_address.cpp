@@ -232,6 +232,10 @@ TEST(RelayPerAddress, BehindATrustedProxyTheForwardedAddressGetsTheShare) {
       {"127.0.0.2", "198.51.100.9, 198.51.100.7", false},  // the first is what the client wrote
       {"127.0.0.3", "198.51.100.20", true},                // not the proxy: its header counts for nothing
       {"127.0.0.3", "198.51.100.21", false},
+      {"127.0.0.2", "198.51.100.7:5678", false},           // with its port, still 198.51.100.7
+      {"127.0.0.2", "[2001:db8::1]:443", true},
+      {"127.0.0.2", "[2001:db8::1]:444", false},           // the same client
+      {"127.0.0.2", "2001:db8::2", false},                 // the same /64
   };
   for (const Step& s : steps) {
     Reply r = forwarded_session(relay.port(), s.from, create, s.forwarded);
@@ -293,4 +297,64 @@ TEST(RelayPerAddress, TheDefaultsServeAClubBehindOneRouter) {
         if (other.player != me.player)
           delivered += c.get(me, other.player, 1).value(":sys69get1:sysNAR") == "player " + std::to_string(other.player);
   EXPECT_EQ(delivered, int(held.size()));
+}
+
+TEST(RelayPerAddress, AForwardedForThatNamesNoAddressIsRefusedNotChargedToTheProxy) {
+  TempDir dir;
+  const std::string log = dir.file("stderr.txt");
+  RelayProcess relay(store_args(dir, {"--trusted-proxy", "127.0.0.2", "--max-games-per-address", "1"}), "", log);
+  const std::string create = "?action=create_for_friend&nump=2";
+  for (int i = 0; i < 20; ++i) {
+    Reply r = forwarded_session(relay.port(), "127.0.0.2", create, i % 2 ? "unknown" : "198.51.100.7, _hidden");
+    EXPECT_EQ(r.status_line, "HTTP/1.0 200 OK");
+    EXPECT_EQ(r.value(":sys15Por"), "* The Game Server cannot tell your address.");
+  }
+  std::string raw = exchange(relay.port(), with_header(get_request("/relay", "?get_move=2_1_1&game_code=ABCDEFG_x", "h"),
+                                                       "X-Forwarded-For: unknown"), 10000, "127.0.0.2");
+  EXPECT_EQ(raw.rfind("HTTP/1.0 400 Bad Request\r\n", 0), 0u) << raw;
+  // Nothing was charged to the proxy: its own request still opens its one game.
+  Client proxy(relay.port(), false, "127.0.0.2");
+  EXPECT_EQ(proxy.session(create).player, 1);
+  // The warning is in the log, not once per request.
+  relay.terminate();
+  FILE* f = std::fopen(log.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  int warnings = 0;
+  for (std::size_t at = 0; (at = text.find("names no address", at)) != std::string::npos; ++at) ++warnings;
+  EXPECT_GE(warnings, 1) << text;
+  EXPECT_LE(warnings, 3) << text;
+}
+
+TEST(RelayPerAddress, MetricsAreForThisMachineOrTheirOwnListenerOnly) {
+  TempDir dir;
+  auto metrics_status = [](int port, const std::string& from, const std::string& header = "") {
+    std::string request = "GET /metrics HTTP/1.0\r\n" + header + "\r\n";
+    std::string raw = exchange(port, request, 5000, from);
+    return raw.substr(0, raw.find("\r\n"));
+  };
+  {
+    RelayProcess relay(store_args(dir, {"--trusted-proxy", "127.0.0.2"}));
+    EXPECT_EQ(metrics_status(relay.port(), "127.0.0.3"), "HTTP/1.0 200 OK");
+    // A proxy on this machine passing on a stranger's request: not this machine asking.
+    EXPECT_EQ(metrics_status(relay.port(), "127.0.0.2", "X-Forwarded-For: 198.51.100.7\r\n"), "HTTP/1.0 404 Not Found");
+  }
+  {
+    RelayProcess relay(store_args(dir, {"--metrics-listen", "off"}));
+    EXPECT_EQ(metrics_status(relay.port(), "127.0.0.3"), "HTTP/1.0 404 Not Found");
+  }
+  {
+    const int own = free_port();
+    RelayProcess relay(store_args(dir, {"--metrics-listen", "127.0.0.1:" + std::to_string(own)}));
+    EXPECT_EQ(metrics_status(relay.port(), "127.0.0.3"), "HTTP/1.0 404 Not Found");
+    EXPECT_EQ(metrics_status(own, "127.0.0.3"), "HTTP/1.0 200 OK");
+    // That listener serves nothing of the game's.
+    std::string raw = exchange(own, get_request("/relay", "?action=create_for_friend&nump=2", "h"), 5000);
+    EXPECT_EQ(raw.rfind("HTTP/1.0 404 Not Found", 0), 0u) << raw;
+  }
+  std::string out;
+  EXPECT_EQ(run_program({ZOKDORV_RELAY_PATH, "--metrics-listen", "everywhere"}, out), 2);
 }

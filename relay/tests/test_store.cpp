@@ -317,13 +317,16 @@ TEST(RelayStore, AFileThatIsNoStoreIsMovedAsideAndTheRelayStarts) {
   EXPECT_EQ(c.get(b, 1, 1).lines, std::vector<std::string>{":sys69get1:sysNARkept"});
 }
 
-TEST(RelayStore, TheMemoryBudgetRefusesWithAClearAnswerAndFreesWhatWasDelivered) {
+TEST(RelayStore, TheMemoryBudgetIsSharedOutAtTheDoorAndAFloodWaitsInItsOwnShare) {
   TempDir dir;
-  RelayProcess relay(store_args(dir, {"--max-memory", "1", "--max-messages", "32767", "--hold-ms", "200", "--requests-per-address", "0"}));
+  RelayProcess relay(store_args(dir, {"--max-memory", "1", "--max-messages", "32767", "--hold-ms", "200",
+                                      "--requests-per-address", "0", "--max-games-per-address", "0"}));
   Client c(relay.port());
   PrivatePair flood = private_pair(c), other = private_pair(c);
   const std::string full = "* The Game Server is full. Try again later.";
   std::string message(150, 'm');
+  // Posts nobody reads: beyond its seat's share the flood is told to post again later (503),
+  // which neither ends its game nor touches anybody else's.
   int n = 0;
   Reply refused;
   for (; n < 20000; ++n) {
@@ -333,14 +336,23 @@ TEST(RelayStore, TheMemoryBudgetRefusesWithAClearAnswerAndFreesWhatWasDelivered)
       break;
     }
   }
-  EXPECT_EQ(refused.value(":sys15Por"), full) << refused.raw;
-  EXPECT_GT(n, 1000);  // a budget of 1 MB holds thousands of messages
-  EXPECT_LE(metric(relay.port(), "zokdorv_relay_memory_bytes"), 1 << 20);
-  EXPECT_EQ(c.put(other.a, 1, message).value(":sys15Por"), full);
-  EXPECT_EQ(c.request("?action=create_for_friend&nump=2").value(":sys15Por"), full);
-  // Once the other player has them all, they leave memory and posting goes on.
+  EXPECT_EQ(refused.status_line, "HTTP/1.0 503 Service Unavailable") << refused.raw;
+  EXPECT_FALSE(refused.has(":sys15Por")) << refused.raw;
+  EXPECT_GT(n, 40);
+  for (int k = 1; k <= 20; ++k) {
+    ASSERT_TRUE(c.put(other.a, k, message).has(":sys78put" + std::to_string(k))) << k;
+    ASSERT_EQ(c.get(other.b, 1, k).lines.size(), 1u) << k;
+  }
+  // New games are refused at the door once the budget is promised, with the line the game shows.
+  int games = 2;
+  Reply last;
+  while (games < 100 && (last = c.request("?action=create_for_friend&nump=2")).has(":sysgamecode")) ++games;
+  EXPECT_EQ(last.value(":sys15Por"), full);
+  EXPECT_GT(games, 20);  // a game of two takes about 33 KB of 1 MB
+  EXPECT_LE(metric(relay.port(), "zokdorv_relay_memory_bytes"), metric(relay.port(), "zokdorv_relay_memory_reserved_bytes"));
+  EXPECT_LE(metric(relay.port(), "zokdorv_relay_memory_reserved_bytes"), 1 << 20);
+  // Once the other player has them all, they leave memory and the flood's posting goes on.
   EXPECT_TRUE(c.get(flood.b, 1, n + 1).lines.empty());
-  EXPECT_TRUE(c.put(other.a, 1, message).has(":sys78put1"));
   EXPECT_TRUE(c.put(flood.a, n + 1, message).has(":sys78put"));
   std::string out;
   EXPECT_EQ(run_program({ZOKDORV_RELAY_PATH, "--max-memory", "0"}, out), 2);
