@@ -1,6 +1,5 @@
-// The satellite window: docking at the main window's left edge and the player it shows.
+// The satellite window: docking beside the main window and the player it shows.
 #include <QtTest>
-#include <cmath>
 
 #include "WindowTestSupport.h"
 
@@ -17,12 +16,12 @@ class SatelliteWindowTest : public QObject {
 };
 
 namespace {
+// Where there is room, just left of the main window: touching it, not overlapping it.
 QPoint ExpectedDock(MainWindow& window) {
   SatelliteWindow* satellite = window.Satellite();
   const int outer = satellite->frameGeometry().width();
-  const int panel = satellite->Sheet()->width();
   const QRect main = window.frameGeometry();
-  return {main.left() - outer - int(std::floor((outer - panel) / 2.0)), main.top()};
+  return {main.left() - outer, main.top()};
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/DataFolder.h"
+#include "config/StoredSettings.h"
 #include "engine/DiceSource.h"
 #include "ui/MainWindow.h"
 #include "ui/UiGeometry.h"
@@ -22,6 +23,9 @@ struct WindowFixture {
     qputenv(kDataFolderEnvironment, dataRoot.path().toUtf8());
     dataFolder = ResolveDataFolder();
     EnsureDataFolder(dataFolder);
+    // Windows under test start at 100 % whatever the screen offers; a test may store another
+    // zoom (or none) before the window starts.
+    WriteZoom(*OpenStoredSettings(), 100);
     if (beforeStart) beforeStart(dataFolder);
     window = std::make_unique<MainWindow>(language);
     window->Sound().SetEnabled(false);
