@@ -72,6 +72,7 @@ int MainWindow::Wen() const { return network_->Mapping().StoredSearchIndex(); }
 
 MainWindow::~MainWindow() {
   removeEventFilter(this);
+  parts_.statistics->removeEventFilter(this);
   view_.SetNetwork(nullptr);
   game_.SetView(nullptr);
   computer_.SetTestRunObserver(nullptr);
@@ -147,6 +148,9 @@ void MainWindow::ConnectCommands() {
 
   connect(parts_.statistics, &StatisticsPanel::SoundRequested, this, [this](int sound) { view_.PlaySound(sound); });
   connect(parts_.statistics, &StatisticsPanel::EntryDeleted, this, [this] { game_.State().RoundsToPlay = 1; });
+  connect(parts_.statistics, &StatisticsPanel::ContentResized, this, [this] {
+    if (!parts_.statistics->isHidden() && SetLayout(wide_)) KeepOnScreen();
+  });
   connect(parts_.statistics->OkButton(), &QPushButton::clicked, this, [this] {
     game_.State().Controls.StatisticsPanelVisible = false;
     view_.SyncControls();

@@ -155,6 +155,7 @@ void StatisticsPanel::FitTables() {
   FitToContents(summaryList_, Geometry::kSummaryNameWidth, false);
   caption_->adjustSize();
   PlaceContents();
+  emit ContentResized();
 }
 
 // The tables are never smaller than designed: below the last row stays room that opens no menu.

@@ -53,6 +53,8 @@ class StatisticsPanel : public QWidget {
   void SoundRequested(int sound);
   // An entry was deleted and the table reloaded; the window sets RoundsToPlay back to 1.
   void EntryDeleted();
+  // Rows, texts or the zoom changed what ContentSize() asks for.
+  void ContentResized();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
