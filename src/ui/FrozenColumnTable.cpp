@@ -25,8 +25,9 @@ FrozenColumnTable::FrozenColumnTable(int rows, int columns, QWidget* parent) : Q
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   viewport()->stackUnder(frozen_);
   for (int c = 1; c < columns; ++c) frozen_->setColumnHidden(c, true);
-  // A line on its right edge marks where the scrolling columns pass under it.
-  frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; border-right: 1px solid palette(mid); }"));
+  // No frame of its own: the table's frame surrounds both, and the grid line after the first
+  // column marks where the scrolling columns pass under it.
+  frozen_->setFrameShape(QFrame::NoFrame);
 
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (section == 0) {
@@ -75,6 +76,11 @@ QSize FrozenColumnTable::ContentSize(int maxRows) const {
 }
 
 void FrozenColumnTable::PlaceFrozenView() {
+  if (frozen_->font() != font()) frozen_->setFont(font());
+  if (frozen_->horizontalHeader()->font() != horizontalHeader()->font())
+    frozen_->horizontalHeader()->setFont(horizontalHeader()->font());
+  if (frozen_->palette() != palette()) frozen_->setPalette(palette());
+  frozen_->setShowGrid(showGrid());
   frozen_->setColumnWidth(0, columnWidth(0));
   frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
   frozen_->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
@@ -89,10 +95,8 @@ void FrozenColumnTable::resizeEvent(QResizeEvent* event) {
 bool FrozenColumnTable::event(QEvent* event) {
   const bool handled = QTableWidget::event(event);
   // Fonts and the style change the heading's height and the rows' heights.
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-      event->type() == QEvent::LayoutRequest) {
-    frozen_->setFont(font());
-    frozen_->horizontalHeader()->setFont(horizontalHeader()->font());
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutRequest) {
     frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     for (int r = 0; r < rowCount(); ++r) frozen_->setRowHeight(r, rowHeight(r));
     PlaceFrozenView();

@@ -124,7 +124,6 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
   palette.setColor(QPalette::Base, Colours::kSummaryBackground);
   palette.setColor(QPalette::Text, Colours::kSummaryText);
   summaryList_->setPalette(palette);
-  summaryList_->FrozenView()->setPalette(palette);
 
   rowMenu_ = new QMenu(this);
   rowMenu_->setObjectName(QStringLiteral("statisticsRowMenu"));
