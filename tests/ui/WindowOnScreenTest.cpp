@@ -41,6 +41,7 @@ void StoreZoomText(const QString& text) {
 class WindowOnScreenTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase() { KeepStoredSettingsAway(); }
   void init() { ForgetStoredZoom(); }
   void cleanup() {
     ForgetStoredZoom();

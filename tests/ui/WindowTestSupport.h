@@ -2,6 +2,7 @@
 // helpers, and a data folder of its own that is removed afterwards.
 #pragma once
 
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,17 @@
 
 namespace zokdorv::ui::testing {
 
+// Stored settings (a zoom a test chooses, a home page) go to a folder of this test run, never to the
+// user's own, also when a test is run by hand.
+inline void KeepStoredSettingsAway() {
+  static QTemporaryDir folder;
+  static const bool moved = [] {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    return true;
+  }();
+  (void)moved;
+}
+
 struct WindowFixture {
   // `beforeStart` may put files into the data folder before the window reads them.
   explicit WindowFixture(const QString& language = QStringLiteral("English"),
@@ -25,6 +37,7 @@ struct WindowFixture {
     EnsureDataFolder(dataFolder);
     // Windows under test start at 100 % whatever the screen offers; a test may store another
     // zoom (or none) before the window starts.
+    KeepStoredSettingsAway();
     WriteZoom(*OpenStoredSettings(), 100);
     if (beforeStart) beforeStart(dataFolder);
     window = std::make_unique<MainWindow>(language);
