@@ -123,6 +123,7 @@ void WindowOnScreenTest::storedZoomIsTakenAndBadOnesAreIgnored() {
     if (firstStart < kZoomSteps.back())
       QVERIFY(height * NextZoomStep(firstStart, 1) / firstStart > 0.6 * available);
     QVERIFY(!ReadZoom(*OpenStoredSettings()));  // a first start stores nothing
+    QCOMPARE(firstStart, 150);                   // on this 1600 x 1000 screen
   }
   if (expected == 0) expected = firstStart;
   Zoom::Set(125);  // whatever an earlier window chose
