@@ -8,6 +8,7 @@ namespace {
 constexpr char kOrganisation[] = "Brellisoft";
 constexpr char kApplication[] = "Zok Dorv";
 constexpr char kWenKey[] = "Settings/Wen";
+constexpr char kZoomKey[] = "Settings/Zoom";
 }  // namespace
 
 std::unique_ptr<QSettings> OpenStoredSettings() {
@@ -25,6 +26,19 @@ int ReadWen(QSettings& store) {
 void WriteWen(QSettings& store, int wen) {
   if (wen < 0 || wen >= kWenCount) return;
   store.setValue(QLatin1String(kWenKey), QString::number(wen));
+  store.sync();
+}
+
+std::optional<int> ReadZoom(QSettings& store) {
+  const QVariant value = store.value(QLatin1String(kZoomKey));
+  if (!value.isValid()) return std::nullopt;
+  const auto percent = ParseInteger(value.toString(), 1, 1000);
+  if (!percent) return std::nullopt;
+  return static_cast<int>(*percent);
+}
+
+void WriteZoom(QSettings& store, int percent) {
+  store.setValue(QLatin1String(kZoomKey), QString::number(percent));
   store.sync();
 }
 

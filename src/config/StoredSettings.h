@@ -1,9 +1,11 @@
-// The stored per-user setting Wen: the SSDP search target that last found the gateway.
+// The stored per-user settings: Wen, the SSDP search target that last found the gateway, and the
+// zoom of the windows.
 #pragma once
 
 #include <QSettings>
 
 #include <memory>
+#include <optional>
 
 namespace zokdorv {
 
@@ -16,5 +18,10 @@ std::unique_ptr<QSettings> OpenStoredSettings();
 // "Settings"/"Wen" as decimal text: 2 when absent, 0 when it is not a number in 0..3.
 int ReadWen(QSettings& store);
 void WriteWen(QSettings& store, int wen);
+
+// "Settings/Zoom": the zoom in percent as decimal text; none when absent or not a number in 1..1000
+// (the window takes only its own steps).
+std::optional<int> ReadZoom(QSettings& store);
+void WriteZoom(QSettings& store, int percent);
 
 }  // namespace zokdorv

@@ -77,6 +77,7 @@ constexpr TextRow kTexts[] = {
     {T::SetAsFourth, "Set as fourth", "Postavi kao četvrtog"},
     {T::SetAsFifth, "Set as fifth", "Postavi kao petog"},
     {T::Disconnect, "Disconnect", "Odspoji"},
+    {T::ZoomItem, "Zoom", "Uvećanje"},
 
     {T::LobbyHint,
      "Select player with left mouse button and choose his/her order by right mouse button. You are "

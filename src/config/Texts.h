@@ -16,6 +16,8 @@ enum class TextId : int {
   BoldFonts, Sound, TryUpnp, DisableStatistics, ShowIpInChat, MenuStatistics, Variant53,
   Variant54, Variant62, Variant63, MenuHelp, SetAsFirst, SetAsSecond, SetAsThird, SetAsFourth,
   SetAsFifth, Disconnect,
+  // The zoom items of the "View" menu: the word before the percentage.
+  ZoomItem,
   // Panel texts.
   LobbyHint, NetworkHint, PlayingOrder, ExternalIp, InternalIp, OtherIps, ThisIsServer,
   YourName, DefinePort, Automatically, ServerOrClient, ServerAddressAndPort, Address,

@@ -3,6 +3,7 @@
 
 #include "ui/Pictures.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 namespace {
@@ -54,12 +55,26 @@ DiceBoard::DiceBoard(QWidget* parent) : QWidget(parent) {
   roll_ = new QToolButton(this);
   roll_->setObjectName(QStringLiteral("rollButton"));
   roll_->setGeometry(G::kRollButton);
-  roll_->setIcon(QIcon(pictures::RollButtonPicture()));
-  roll_->setIconSize(QSize(pictures::kRollPictureSize, pictures::kRollPictureSize));
   roll_->setCursor(Qt::PointingHandCursor);
   connect(roll_, &QToolButton::clicked, this, &DiceBoard::rollClicked);
 
   ApplySkin(0);
+  ApplyZoom();
+}
+
+void DiceBoard::ApplyZoom() {
+  const int rollSize = Zoom::Scaled(pictures::kRollPictureSize);
+  if (roll_->iconSize().width() != rollSize || roll_->icon().isNull()) {
+    roll_->setIcon(QIcon(pictures::RollButtonPicture(0, rollSize)));
+    roll_->setIconSize(QSize(rollSize, rollSize));
+  }
+  for (int i = 0; i < kMaxDice; ++i)
+    if (faceShown_[i] != 0) dice_[i]->setPixmap(pictures::DieFace(faceShown_[i], heldShown_[i], 0, Zoom::Scaled(pictures::kDieSize)));
+  if (skin_ >= 0 && skinZoom_ != Zoom::Percent()) {
+    const int skin = skin_;
+    skin_ = -1;
+    ApplySkin(skin);
+  }
 }
 
 void DiceBoard::ApplySkin(int skin) {
@@ -67,7 +82,8 @@ void DiceBoard::ApplySkin(int skin) {
   if (skin_ != skin) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Colours::kBoardBackground);
-    const QPixmap picture = pictures::Skin(skin + 1);
+    const QPixmap picture = pictures::Skin(skin + 1, 0, Zoom::Factor());
+    skinZoom_ = Zoom::Percent();
     if (!picture.isNull()) palette.setBrush(QPalette::Window, QBrush(picture));
     setPalette(palette);
   }
@@ -85,7 +101,7 @@ void DiceBoard::SetCaptions(const QString& player, const QString& type, const QS
 void DiceBoard::ShowDie(int die, int face, bool held) {
   if (die < 0 || die >= kMaxDice) return;
   if (faceShown_[die] != face || heldShown_[die] != held) {
-    dice_[die]->setPixmap(pictures::DieFace(face, held));
+    dice_[die]->setPixmap(pictures::DieFace(face, held, 0, Zoom::Scaled(pictures::kDieSize)));
     faceShown_[die] = face;
     heldShown_[die] = held;
   }

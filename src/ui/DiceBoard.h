@@ -25,6 +25,8 @@ class DiceBoard : public QWidget {
 
   // skin 0 or 1: the board picture and the two caption colours.
   void ApplySkin(int skin);
+  // The skin, the dice and the roll button's picture drawn again at the zoom in force.
+  void ApplyZoom();
   void SetCaptions(const QString& player, const QString& type, const QString& throwText);
   // Faces and colours of dice 0..lastDie, the others hidden; all hidden when !visible.
   void ShowDice(const GameState& s, bool visible);
@@ -47,6 +49,7 @@ class DiceBoard : public QWidget {
   std::array<bool, kMaxDice> heldShown_{};
   QToolButton* roll_ = nullptr;
   int skin_ = -1;
+  int skinZoom_ = 0;  // the zoom the skin picture was made for
   bool diceInputEnabled_ = true;
 };
 

@@ -10,7 +10,7 @@ namespace zokdorv::ui {
 GameServerWaitPanel::GameServerWaitPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Picture8"));
   setGeometry(Geometry::kOverlay);
-  SetBackgroundPicture(this, PanelGradient(size(), Colours::kOverlayGradient));
+  SetGradientBackground(this, Colours::kOverlayGradient);
   setFont(SheetFont());
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("Label3"));

@@ -1,6 +1,7 @@
 // The gradient blend: linear per channel down the edges, then across each row.
 #include "ui/Gradient.h"
 
+#include <QEvent>
 #include <QPalette>
 
 namespace zokdorv::ui {
@@ -17,6 +18,25 @@ Rgb Blend(const Rgb& a, const Rgb& b, double t) {
 Rgb Of(QColor c) { return {double(c.red()), double(c.green()), double(c.blue())}; }
 
 int Byte(double v) { return qBound(0, qRound(v), 255); }
+
+// Paints its widget's gradient at every new size.
+class GradientPainter : public QObject {
+ public:
+  GradientPainter(QWidget* widget, QColor topLeft) : QObject(widget), topLeft_(topLeft) { Paint(widget); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Paint(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void Paint(QWidget* widget) {
+    if (widget->size() == painted_ || widget->size().isEmpty()) return;
+    painted_ = widget->size();
+    SetBackgroundPicture(widget, PanelGradient(painted_, topLeft_));
+  }
+  QColor topLeft_;
+  QSize painted_;
+};
 
 }  // namespace
 
@@ -53,6 +73,10 @@ void SetBackgroundPicture(QWidget* widget, const QImage& picture) {
   palette.setBrush(QPalette::Window, QBrush(picture));
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
+}
+
+void SetGradientBackground(QWidget* widget, QColor topLeft) {
+  widget->installEventFilter(new GradientPainter(widget, topLeft));
 }
 
 }  // namespace zokdorv::ui

@@ -18,4 +18,8 @@ QImage PanelGradient(QSize size, QColor topLeft);
 // Gives a widget the picture as its background (drawn by the palette, never repainted by us).
 void SetBackgroundPicture(QWidget* widget, const QImage& picture);
 
+// Gives a widget the panel gradient of its size as its background, painted again whenever the
+// widget's size changes (a zoom, a panel that grows), so the blend is never stretched or tiled.
+void SetGradientBackground(QWidget* widget, QColor topLeft);
+
 }  // namespace zokdorv::ui

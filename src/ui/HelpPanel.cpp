@@ -3,6 +3,7 @@
 
 #include "ui/Gradient.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 namespace {
@@ -12,7 +13,7 @@ using G = Geometry;
 HelpPanel::HelpPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("helpPanel"));
   setGeometry(G::kOverlay);
-  SetBackgroundPicture(this, PanelGradient(size(), Colours::kOverlayGradient));
+  SetGradientBackground(this, Colours::kOverlayGradient);
 
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("helpText"));
@@ -36,10 +37,14 @@ void HelpPanel::SetText(const QString& text) {
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   if (text_->text() == shown) return;
   text_->setText(shown);
+  FitText();
+}
+
+void HelpPanel::FitText() {
   // The text must clear the OK button, which sits inside the text's box.
-  const int room = ok_->y() - text_->y() - 2;
+  const int room = ok_->y() - text_->y() - Zoom::Scaled(2);
   for (double size = 8.25; size >= 5.0; size -= 0.25) {
-    const QFont font = UiFont(size, false);
+    const QFont font = UiFont(Zoom::ScaledPoints(size), false);
     text_->setFont(font);
     if (text_->heightForWidth(text_->width()) <= room) break;
   }

@@ -16,6 +16,8 @@ class HelpPanel : public QWidget {
   QPushButton* OkButton() const { return ok_; }
   // The help text (lines separated by CR LF); the font shrinks until the text fits its box.
   void SetText(const QString& text);
+  // The largest font, up to the sheet's, at which the text clears the OK button at the zoom in force.
+  void FitText();
 
  private:
   QLabel* text_ = nullptr;

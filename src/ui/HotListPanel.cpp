@@ -18,7 +18,7 @@ void SetIfChanged(QLabel* label, const QString& text) {
 HotListPanel::HotListPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("hotListPanel"));
   setGeometry(G::kHotListPanel);
-  SetBackgroundPicture(this, PanelGradient(size(), Colours::kHotListGradient));
+  SetGradientBackground(this, Colours::kHotListGradient);
 
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("hotListTitle"));

@@ -20,6 +20,8 @@ class HotListPanel : public QWidget {
   QLabel* Round() const { return round_; }
 
   void SetTitle(const QString& text);
+  // The title's box follows its zoomed font.
+  void ApplyZoom() { title_->adjustSize(); }
   void SetRow(int row, const QString& name, const QString& points, bool visible);
   void SetRound(const QString& text);
   // Rows from the state's order: name and total of each player in play.

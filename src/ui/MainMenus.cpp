@@ -3,6 +3,7 @@
 
 #include "config/PreparedMessages.h"
 #include "config/Texts.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 namespace {
@@ -73,6 +74,17 @@ void MainMenus::Build(QMenuBar* bar) {
   for (int i = 0; i < kPlayerSlots; ++i) viewPlayers[i] = Item(view, "viewPlayer");
   view->addSeparator();
   viewCurrent = Item(view, "viewCurrent");
+  view->addSeparator();
+  for (std::size_t k = 0; k < zoomSteps.size(); ++k)
+    zoomSteps[k] = Item(view, "zoomStep", true, kZoomSteps[k] == 100);
+  zoomSteps[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  zoomIn = new QAction(view);
+  zoomIn->setObjectName(QStringLiteral("zoomIn"));
+  // Ctrl+= too: on many keyboards the plus needs Shift.
+  zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOut = new QAction(view);
+  zoomOut->setObjectName(QStringLiteral("zoomOut"));
+  zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   view->setEnabled(false);
 
   options = bar->addMenu(QString());
@@ -143,6 +155,8 @@ void MainMenus::ApplyLanguage(bool english) {
   set(saveConfiguration, T::SaveConfiguration);
   set(view, T::MenuView);
   set(viewCurrent, T::CurrentPlayer);
+  for (std::size_t k = 0; k < zoomSteps.size(); ++k)
+    zoomSteps[k]->setText(Text(T::ZoomItem, english) + QStringLiteral(" %1 %").arg(kZoomSteps[k]));
   set(options, T::MenuOptions);
   set(playerCount, T::NumberOfPlayers);
   set(dorvType, T::DorvType);

@@ -39,6 +39,12 @@ struct MainMenus {
   QMenu* view = nullptr;
   std::array<QAction*, kPlayerSlots> viewPlayers{};
   QAction* viewCurrent = nullptr;
+  // Zoom 100 %, 125 %, 150 %, 200 % (one ticked), and the keys Ctrl+Plus and Ctrl+Minus. The
+  // "View" menu is off in the definition phase; the window holds these actions too, so that their
+  // keys work at any time.
+  std::array<QAction*, 4> zoomSteps{};
+  QAction* zoomIn = nullptr;
+  QAction* zoomOut = nullptr;
 
   QMenu* options = nullptr;
   QMenu* playerCount = nullptr;

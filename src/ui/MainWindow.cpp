@@ -8,13 +8,15 @@
 #include <QLocale>
 #include <QScreen>
 #include <QUrl>
-#include <cmath>
+#include <algorithm>
 
 #include "config/StoredSettings.h"
 #include "config/Texts.h"
 #include "ui/Manual.h"
 #include "ui/Pictures.h"
+#include "ui/SatelliteDock.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 
@@ -55,6 +57,9 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   ConnectCommands();
   LoadConfigurationAtStart();
   installEventFilter(this);
+  parts_.statistics->installEventFilter(this);
+  Zoom::Set(StartZoom());
+  ApplyZoom();
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     adjustSize();
@@ -67,6 +72,7 @@ int MainWindow::Wen() const { return network_->Mapping().StoredSearchIndex(); }
 
 MainWindow::~MainWindow() {
   removeEventFilter(this);
+  parts_.statistics->removeEventFilter(this);
   view_.SetNetwork(nullptr);
   game_.SetView(nullptr);
   computer_.SetTestRunObserver(nullptr);
@@ -142,6 +148,9 @@ void MainWindow::ConnectCommands() {
 
   connect(parts_.statistics, &StatisticsPanel::SoundRequested, this, [this](int sound) { view_.PlaySound(sound); });
   connect(parts_.statistics, &StatisticsPanel::EntryDeleted, this, [this] { game_.State().RoundsToPlay = 1; });
+  connect(parts_.statistics, &StatisticsPanel::ContentResized, this, [this] {
+    if (!parts_.statistics->isHidden() && SetLayout(wide_)) KeepOnScreen();
+  });
   connect(parts_.statistics->OkButton(), &QPushButton::clicked, this, [this] {
     game_.State().Controls.StatisticsPanelVisible = false;
     view_.SyncControls();
@@ -181,6 +190,82 @@ void MainWindow::ConnectCommands() {
     game_.State().Controls.HelpPanelVisible = true;
     view_.SyncControls();
   });
+  for (std::size_t k = 0; k < m.zoomSteps.size(); ++k)
+    connect(m.zoomSteps[k], &QAction::triggered, this, [this, k] { ChooseZoom(kZoomSteps[k]); });
+  connect(m.zoomIn, &QAction::triggered, this, [this] { ChooseZoom(NextZoomStep(Zoom::Percent(), 1)); });
+  connect(m.zoomOut, &QAction::triggered, this, [this] { ChooseZoom(NextZoomStep(Zoom::Percent(), -1)); });
+  // The window's own actions too: their keys work while the "View" menu is off.
+  for (QAction* zoom : m.zoomSteps) addAction(zoom);
+  addAction(m.zoomIn);
+  addAction(m.zoomOut);
+}
+
+int MainWindow::StartZoom() const {
+  if (const auto stored = ReadZoom(*OpenStoredSettings()); stored && IsZoomStep(*stored)) return *stored;
+  // The window opens centred on the primary screen; its frame adds little to the client and menu bar.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return kZoomSteps.front();
+  const QSize at100 = Geometry::kCompactClient + QSize(0, menuBar()->sizeHint().height());
+  return FittingZoom(at100, screen->availableGeometry().height());
+}
+
+void MainWindow::ChooseZoom(int percent) {
+  if (!IsZoomStep(percent)) return;
+  SetZoom(percent);
+  WriteZoom(*OpenStoredSettings(), percent);
+}
+
+void MainWindow::SetZoom(int percent) {
+  if (!IsZoomStep(percent)) return;
+  Zoom::Set(percent);
+  ApplyZoom();
+  KeepOnScreen();
+}
+
+void MainWindow::ApplyZoom() {
+  for (QMenuBar* bar : findChildren<QMenuBar*>()) ZoomFont(bar);
+  for (QMenu* menu : findChildren<QMenu*>()) ZoomFont(menu);
+  ZoomWidgets(parts_.client);
+  parts_.board->ApplyZoom();
+  parts_.sheet->ApplyZoom();
+  parts_.hotList->ApplyZoom();
+  parts_.help->FitText();
+  parts_.statistics->ApplyZoom();
+  if (parts_.satellite) parts_.satellite->ApplyZoom();
+  for (std::size_t k = 0; k < kZoomSteps.size(); ++k)
+    parts_.menus.zoomSteps[k]->setChecked(kZoomSteps[k] == Zoom::Percent());
+  SetLayout(wide_);
+  MoveSatellite();
+}
+
+QSize MainWindow::ClientSize(bool wide) const {
+  QSize client = Zoom::Scaled(wide ? Geometry::kWideClient : Geometry::kCompactClient);
+  StatisticsPanel* panel = parts_.statistics;
+  if (!panel || panel->isHidden()) return client;
+  QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (QScreen* screen = this->screen())
+    room = screen->availableGeometry().size() - (frameGeometry().size() - parts_.client->size());
+  return client.expandedTo(panel->ContentSize().boundedTo(room));
+}
+
+void MainWindow::FitStatisticsPanel() {
+  StatisticsPanel* panel = parts_.statistics;
+  const QSize size =
+      Zoom::Scaled(Geometry::kOverlay.size()).expandedTo(panel->ContentSize()).boundedTo(parts_.client->size());
+  const QRect target(Geometry::kOverlay.topLeft(), size);
+  if (panel->geometry() != target) panel->setGeometry(target);
+}
+
+void MainWindow::KeepOnScreen() {
+  if (!isVisible()) return;
+  const QRect frame = frameGeometry();
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QPoint corner(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                      std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+  if (corner != frame.topLeft()) move(corner);
 }
 
 void MainWindow::FieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
@@ -263,20 +348,25 @@ void MainWindow::MoveSatellite() {
   SatelliteWindow* satellite = parts_.satellite;
   if (!satellite || !satellite->isVisible()) return;
   const QRect main = frameGeometry();
-  const int outerWidth = satellite->frameGeometry().width();
-  const int panelWidth = satellite->Sheet()->width();
-  const int left = main.left() - outerWidth - int(std::floor((outerWidth - panelWidth) / 2.0));
-  const QPoint target(left, main.top());
+  QScreen* screen = QGuiApplication::screenAt(main.center());
+  if (!screen) screen = this->screen();
+  // Without a screen there is no edge to keep to: left of the main window.
+  const QRect available = screen ? screen->availableGeometry() : main.adjusted(-100000, -100000, 100000, 100000);
+  const QPoint target = SatelliteDockPosition(main, satellite->frameGeometry().size(), available);
   satellite->SetLastPosition(target);
   if (satellite->frameGeometry().topLeft() != target) satellite->move(target);
 }
 
 bool MainWindow::SetLayout(bool wide) {
   if (isMinimized()) return false;
-  const QSize client = wide ? Geometry::kWideClient : Geometry::kCompactClient;
-  if (parts_.client->size() == client && wide_ == wide) return false;
+  const QSize client = ClientSize(wide);
+  if (parts_.client->size() == client && wide_ == wide) {
+    FitStatisticsPanel();
+    return false;
+  }
   wide_ = wide;
   parts_.client->setFixedSize(client);
+  FitStatisticsPanel();
   adjustSize();
   MoveSatellite();
   return true;
@@ -315,6 +405,10 @@ QUrl MainWindow::HomePageUrl(bool english) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The window grows while the statistics panel needs more room than the layout has, and shrinks back.
+  if (watched == parts_.statistics && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    if (SetLayout(wide_) && event->type() == QEvent::Show) KeepOnScreen();
+  }
   if (watched == this) {
     switch (event->type()) {
       case QEvent::Move:

@@ -43,8 +43,12 @@ class MainWindow : public QMainWindow {
   bool SetLayout(bool wide);
   // ChooseLayout after a resize.
   void ChooseLayout();
-  // MoveSatellite: docks the satellite at the left edge, level with the top edge.
+  // MoveSatellite: docks the satellite beside the main window, on screen (SatelliteDockPosition).
   void MoveSatellite();
+  // The zoom command: applies a step and remembers it for the user (Settings/Zoom).
+  void ChooseZoom(int percent);
+  // Applies a step without remembering it (a picture, a test); other numbers change nothing.
+  void SetZoom(int percent);
   // What the home-page command opens: the stored address, or else the manual of the language.
   static QUrl HomePageUrl(bool english);
   // Where the pages the window opens go (the home page, the external-address page); the default
@@ -77,6 +81,16 @@ class MainWindow : public QMainWindow {
   void ApplyTableFonts();
   // The last step of start-up: a missing or failed file is written from the current state.
   void LoadConfigurationAtStart();
+  // The stored zoom, or at first start the largest step that fits the screen.
+  int StartZoom() const;
+  // Every part of the window, its menus and the satellite at the zoom in force.
+  void ApplyZoom();
+  // The client size of a layout at the zoom in force, grown for an open statistics panel as far
+  // as the screen allows.
+  QSize ClientSize(bool wide) const;
+  // The statistics panel covers the overlay area, or more when its tables need it.
+  void FitStatisticsPanel();
+  void KeepOnScreen();
   void FieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
   WindowParts parts_;

@@ -16,6 +16,7 @@
 
 #include "net/Inbox.h"
 #include "ui/FramingFreeInput.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv {
 
@@ -39,7 +40,9 @@ QString Text(Word word, bool english) {
   return QString::fromUtf8(english ? w.english : w.croatian);
 }
 
-constexpr int Twips(int twips) { return (twips + 7) / 15; }
+// Sizes are designed at 100 % and drawn at the windows' zoom.
+int Z(int pixels) { return ui::Zoom::Scaled(pixels); }
+int Twips(int twips) { return Z((twips + 7) / 15); }
 
 const QColor kBackground(0xCE, 0xCE, 0xCE);
 const QColor kFrame(0x3E, 0x4E, 0x6E);
@@ -94,27 +97,31 @@ class XPDialog : public QDialog {
     setPalette(palette);
     setAutoFillBackground(true);
     setStyleSheet(QString::fromLatin1(kButtonStyle));
+    ui::ZoomFont(this);
   }
 
   QLabel* AddPrompt(const QString& message, const QColor& colour) {
     auto* prompt = new QLabel(QStringLiteral("  ") + message, this);
     prompt->setObjectName(QStringLiteral("prompt"));
+    // Under a style sheet the dialog's (zoomed) font does not pass on to its children by itself.
+    prompt->setFont(font());
     prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     prompt->setWordWrap(true);
     QPalette palette = prompt->palette();
     palette.setColor(QPalette::WindowText, colour);
     prompt->setPalette(palette);
     const QRect bounds = prompt->fontMetrics().boundingRect(
-        QRect(0, 0, kMaxPromptWidth, 10000), Qt::AlignHCenter | Qt::TextWordWrap, prompt->text());
+        QRect(0, 0, Z(kMaxPromptWidth), 10000), Qt::AlignHCenter | Qt::TextWordWrap, prompt->text());
     prompt->resize(bounds.width() + 2, bounds.height());
     return prompt;
   }
 
   QPushButton* AddButton(const QString& caption, int code) {
     auto* button = new QPushButton(caption, this);
+    button->setFont(font());
     button->setCursor(Qt::PointingHandCursor);
-    const int width = std::max(kButtonMinWidth, button->fontMetrics().horizontalAdvance(caption) + 24);
-    button->setFixedSize(width, kButtonHeight);
+    const int width = std::max(Z(kButtonMinWidth), button->fontMetrics().horizontalAdvance(caption) + Z(24));
+    button->setFixedSize(width, Z(kButtonHeight));
     connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
     buttons_.push_back(button);
     return button;
@@ -144,18 +151,19 @@ class XPDialog : public QDialog {
     QDialog::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bar(0.5, 0.5, width() - 1, kTitleHeight);
+    const int titleHeight = Z(kTitleHeight);
+    const QRectF bar(0.5, 0.5, width() - 1, titleHeight);
     QLinearGradient fill(bar.topLeft(), bar.bottomLeft());
     fill.setColorAt(0, kTitleTop);
     fill.setColorAt(1, kTitleBottom);
     p.fillRect(bar, fill);
     p.setPen(QColor(kTitleBottom.darker(125)));
-    p.drawLine(QPointF(0, kTitleHeight + 0.5), QPointF(width(), kTitleHeight + 0.5));
+    p.drawLine(QPointF(0, titleHeight + 0.5), QPointF(width(), titleHeight + 0.5));
 
     QFont font = p.font();
     font.setBold(true);
     p.setFont(font);
-    const QRect text(10, 0, CloseBox().left() - 14, kTitleHeight);
+    const QRect text(Z(10), 0, CloseBox().left() - Z(14), titleHeight);
     const QString title = p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, text.width());
     p.setPen(kTitleShadow);
     p.drawText(text.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, title);
@@ -166,9 +174,10 @@ class XPDialog : public QDialog {
     const QRectF close = CloseBox();
     p.setPen(QPen(kFrame, 1));
     p.setBrush(closeHover_ ? QColor(0xE8, 0x60, 0x48) : QColor(0xFF, 0xFF, 0xFF, 120));
-    p.drawRoundedRect(close, 3, 3);
-    p.setPen(QPen(closeHover_ ? Qt::white : kTitleText, 1.6, Qt::SolidLine, Qt::RoundCap));
-    const QRectF cross = close.adjusted(4.5, 4.5, -4.5, -4.5);
+    p.drawRoundedRect(close, Z(3), Z(3));
+    const qreal zoom = ui::Zoom::Factor();
+    p.setPen(QPen(closeHover_ ? Qt::white : kTitleText, 1.6 * zoom, Qt::SolidLine, Qt::RoundCap));
+    const QRectF cross = close.adjusted(4.5 * zoom, 4.5 * zoom, -4.5 * zoom, -4.5 * zoom);
     p.drawLine(cross.topLeft(), cross.bottomRight());
     p.drawLine(cross.topRight(), cross.bottomLeft());
 
@@ -181,7 +190,7 @@ class XPDialog : public QDialog {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton && CloseBox().contains(at)) {
       reject();
-    } else if (event->button() == Qt::LeftButton && at.y() < kTitleHeight) {
+    } else if (event->button() == Qt::LeftButton && at.y() < Z(kTitleHeight)) {
       dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
       dragging_ = true;
     }
@@ -205,7 +214,7 @@ class XPDialog : public QDialog {
   }
 
  private:
-  QRect CloseBox() const { return QRect(width() - 22, 3, 17, 16); }
+  QRect CloseBox() const { return QRect(width() - Z(22), Z(3), Z(17), Z(16)); }
 
   std::vector<QPushButton*> buttons_;
   QPoint dragOffset_;
@@ -261,9 +270,10 @@ XPResult XPBox(const QString& message, const QString& title, int buttonSet, cons
 
   const int buttonRoom = dialog.ButtonsWidth() + (dialog.Buttons().size() == 3 ? Twips(400) : Twips(300));
   const int width = std::max({prompt->width() + Twips(600), Twips(2000), buttonRoom});
-  const int buttonsTop = kPromptTop + prompt->height() + Twips(250);
-  dialog.setFixedSize(width, kPromptTop + prompt->height() + Twips(500) + kButtonHeight);
-  prompt->move((width - prompt->width()) / 2, kPromptTop);
+  const int promptTop = Z(kPromptTop);
+  const int buttonsTop = promptTop + prompt->height() + Twips(250);
+  dialog.setFixedSize(width, promptTop + prompt->height() + Twips(500) + Z(kButtonHeight));
+  prompt->move((width - prompt->width()) / 2, promptTop);
   dialog.PlaceButtons(buttonsTop);
 
   QApplication::beep();
@@ -292,6 +302,7 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
   QLabel* prompt = dialog.AddPrompt(message, textColour);
   auto* input = new QLineEdit(&dialog);
   input->setObjectName(QStringLiteral("input"));
+  input->setFont(dialog.font());
   input->setMaxLength(kInputMaxLength);
   ui::KeepFramingOut(input);  // its answers (names, GameIDs) go onto the wire
   QPushButton* ok = dialog.AddButton(Text(Word::Ok, english), kYes);
@@ -299,13 +310,13 @@ QString InputBoxXP(const QString& message, const QString& title, const QPoint& t
   ok->setAutoDefault(false);
   QObject::connect(input, &QLineEdit::returnPressed, &dialog, [&dialog] { dialog.done(kYes); });
 
-  const int width = std::max({prompt->width() + Twips(600), Twips(2000), kInputMinWidth,
+  const int width = std::max({prompt->width() + Twips(600), Twips(2000), Z(kInputMinWidth),
                               dialog.ButtonsWidth() + Twips(300)});
-  prompt->move((width - prompt->width()) / 2, kPromptTop);
-  const int inputTop = kPromptTop + prompt->height() + 10;
-  input->setGeometry(16, inputTop, width - 32, 24);
-  const int buttonsTop = inputTop + input->height() + 14;
-  dialog.setFixedSize(width, buttonsTop + kButtonHeight + 14);
+  prompt->move((width - prompt->width()) / 2, Z(kPromptTop));
+  const int inputTop = Z(kPromptTop) + prompt->height() + Z(10);
+  input->setGeometry(Z(16), inputTop, width - Z(32), Z(24));
+  const int buttonsTop = inputTop + input->height() + Z(14);
+  dialog.setFixedSize(width, buttonsTop + Z(kButtonHeight) + Z(14));
   dialog.PlaceButtons(buttonsTop);
   if (topLeft.x() >= 0 && topLeft.y() >= 0) dialog.move(OnScreen(topLeft, dialog.size()));
   input->setFocus();

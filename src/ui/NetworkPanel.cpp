@@ -108,7 +108,7 @@ QLabel* AddressText(QWidget* parent, const char* name, const QRect& box) {
 NetworkPanel::NetworkPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Picture5"));
   setGeometry(G::kOverlay);
-  SetBackgroundPicture(this, PanelGradient(size(), Colours::kOverlayGradient));
+  SetGradientBackground(this, Colours::kOverlayGradient);
   setFont(SheetFont());
 
   BuildTexts();

@@ -88,7 +88,8 @@ void PaintDie(QPainter& p, const QRectF& box, int face, const DieColours& colour
     const QColor outline = colours.pip.lightness() > 200 && colours.pip.saturation() < 40
                                ? colours.pip.darker(150)
                                : colours.pip.darker(165);
-    p.setPen(QPen(outline, qMax<qreal>(0.6, side / 40)));
+    // A ring a little darker than the pip keeps light pips apart from a light body at any size.
+    p.setPen(QPen(outline, qMax<qreal>(0.8, side / 30)));
     p.setBrush(colours.pip);
     for (const Pip& pip : kPips[static_cast<std::size_t>(face)])
       p.drawEllipse(QPointF(body.left() + pip.x * body.width(), body.top() + pip.y * body.height()), r, r);
@@ -221,13 +222,23 @@ QPixmap RollButtonPicture(qreal dpr, int size) {
   return pixmap;
 }
 
-QPixmap Skin(int skin, qreal dpr) {
+QPixmap Skin(int skin, qreal dpr, qreal zoom) {
   if (skin < 1 || skin > kSkinCount) return {};
   EnsureEmbeddedAssets();
   dpr = Ratio(dpr);
-  const bool sharp = dpr > 1.0;
+  if (zoom <= 0) zoom = 1.0;
+  const qreal density = dpr * zoom;  // device pixels per design pixel
+  // The larger picture for anything drawn at more than one device pixel per design pixel.
+  const bool sharp = density > 1.0;
   QPixmap pixmap(QStringLiteral(":/skins/skin%1%2.png").arg(skin).arg(sharp ? "@2x" : ""));
-  if (!pixmap.isNull()) pixmap.setDevicePixelRatio(sharp ? 2.0 : 1.0);
+  if (pixmap.isNull()) return pixmap;
+  if (zoom == 1.0) {
+    pixmap.setDevicePixelRatio(sharp ? 2.0 : 1.0);
+    return pixmap;
+  }
+  const QSize pixels(qRound(kSkinWidth * density), qRound(kSkinHeight * density));
+  if (pixmap.size() != pixels) pixmap = pixmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  pixmap.setDevicePixelRatio(dpr);
   return pixmap;
 }
 

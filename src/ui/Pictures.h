@@ -34,9 +34,9 @@ QPixmap DieFace(int face, bool held, qreal dpr = 0, int size = kDieSize);
 QPixmap ColumnIcon(int column, qreal dpr = 0, int size = kColumnIconSize);
 // Two black dice, for the roll button.
 QPixmap RollButtonPicture(qreal dpr = 0, int size = kRollPictureSize);
-// skin 1 grey crumpled silk, skin 2 wooden planks, kSkinWidth x kSkinHeight logical pixels;
-// a null pixmap for any other number, so the board's own colour shows.
-QPixmap Skin(int skin, qreal dpr = 0);
+// skin 1 grey crumpled silk, skin 2 wooden planks, kSkinWidth x kSkinHeight logical pixels times
+// `zoom`; a null pixmap for any other number, so the board's own colour shows.
+QPixmap Skin(int skin, qreal dpr = 0, qreal zoom = 1.0);
 // The pointer of the main and satellite windows.
 QCursor Pointer();
 // The program icon in the usual sizes.

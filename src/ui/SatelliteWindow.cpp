@@ -9,6 +9,7 @@
 #include "ui/MainMenus.h"
 #include "ui/Pictures.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 
@@ -41,13 +42,22 @@ SatelliteWindow::SatelliteWindow(QWidget* mainWindow)
   view_->setEnabled(false);
   layout->setMenuBar(bar_);
 
-  auto* client = new QWidget(this);
-  client->setFixedSize(Geometry::kSatelliteClient);
+  client_ = new QWidget(this);
+  client_->setFixedSize(Geometry::kSatelliteClient);
   sheet_ = new SheetWidget(Geometry::kSatellitePanel.size(), Colours::kSatelliteGradient,
-                           Colours::kSatelliteTotal, client);
+                           Colours::kSatelliteTotal, client_);
   sheet_->SetCaption(Text(TextId::SatelliteView, true));
-  layout->addWidget(client);
+  layout->addWidget(client_);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  ApplyZoom();
+}
+
+void SatelliteWindow::ApplyZoom() {
+  ZoomFont(bar_);
+  ZoomFont(view_);
+  client_->setFixedSize(Zoom::Scaled(Geometry::kSatelliteClient));
+  ZoomWidgets(client_);
+  sheet_->ApplyZoom();
 }
 
 void SatelliteWindow::CheckDock() {

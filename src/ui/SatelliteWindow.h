@@ -31,6 +31,8 @@ class SatelliteWindow : public QWidget {
   void Redraw(const GameState& s, int p, bool english, bool bold);
   void FillViewMenu(const GameState& s);
   void SetViewMenuEnabled(bool enabled) { view_->setEnabled(enabled); }
+  // The sheet, its fonts and pictures and the menu at the zoom in force.
+  void ApplyZoom();
 
   // The docking place of LastSatellitePosition; an impossible left edge forces the next move.
   void ForgetPosition() { lastPosition_ = QPoint(-100000, 0); }
@@ -54,6 +56,7 @@ class SatelliteWindow : public QWidget {
   QMenuBar* bar_ = nullptr;
   QMenu* view_ = nullptr;
   std::array<QAction*, kPlayerSlots + 1> items_{};
+  QWidget* client_ = nullptr;
   SheetWidget* sheet_ = nullptr;
   int checked_ = kPreviousPlayerItem;
   int shown_ = 0;

@@ -5,6 +5,7 @@
 #include "ui/Gradient.h"
 #include "ui/Pictures.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 namespace {
@@ -24,7 +25,7 @@ int LabelOfRow(int row) { return row; }
 SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, QWidget* parent)
     : QWidget(parent) {
   resize(size);
-  SetBackgroundPicture(this, PanelGradient(size, gradientCorner));
+  SetGradientBackground(this, gradientCorner);
 
   for (int i = 0; i < kSheetLabels; ++i) {
     auto* label = new SheetCell(this);
@@ -63,7 +64,6 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
     icon->setObjectName(QStringLiteral("columnIcon_%1").arg(c));
     icon->setGeometry(
         TwipRect(G::kIconLeft + G::kColumnStep * c, G::kIconTop, G::kIconSize, G::kIconSize));
-    icon->setPixmap(pictures::ColumnIcon(c));
     icon->setCursor(Qt::PointingHandCursor);
     connect(icon, &ClickableLabel::clicked, this, [this, c](Qt::MouseButton button, Qt::KeyboardModifiers) {
       if (button == Qt::LeftButton && inputEnabled_) emit columnIconClicked(c);
@@ -86,6 +86,11 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
   totalPalette.setColor(QPalette::WindowText, totalColour);
   total_->setPalette(totalPalette);
   total_->hide();
+  ApplyZoom();
+}
+
+void SheetWidget::ApplyZoom() {
+  for (int c = 0; c < kColumns; ++c) icons_[c]->setPixmap(pictures::ColumnIcon(c, 0, Zoom::Scaled(pictures::kColumnIconSize)));
 }
 
 void SheetWidget::ApplyLanguage(bool english) {

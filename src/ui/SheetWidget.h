@@ -31,6 +31,8 @@ class SheetWidget : public QWidget {
   void ApplyLanguage(bool english);
   // Bold or regular labels, fields and sums; the first row label stands for the whole sheet.
   void ApplyBold(bool bold);
+  // The column icons drawn again at the zoom in force.
+  void ApplyZoom();
 
   // Row labels by the table definition: transparent in play, opaque `offColour` when off.
   void DrawRowLabels(const GameState& s, const QColor& offColour);

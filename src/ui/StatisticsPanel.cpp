@@ -8,9 +8,11 @@
 
 #include "config/Texts.h"
 #include "engine/Fields.h"
+#include "ui/FrozenColumnTable.h"
 #include "ui/Gradient.h"
 #include "ui/MessageBox.h"
 #include "ui/UiGeometry.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 
@@ -20,6 +22,10 @@ namespace {
 constexpr int kListColumns = 15;
 constexpr int kSummaryColumns = 14;
 constexpr int kTypeColumn = 1;
+// Rows the statistics table shows before it scrolls; the summary always shows its two.
+constexpr int kListRowsShown = 12;
+// Margins and gaps of the panel at 100 %, in pixels.
+constexpr int kMargin = 4, kGap = 12;
 
 QFont TableFont() {
   QFont font;
@@ -48,17 +54,17 @@ class Cell : public QTableWidgetItem {
   }
 };
 
-QTableWidget* MakeTable(QWidget* parent, const QRect& box, int columns) {
-  auto* table = new QTableWidget(0, columns, parent);
-  table->setGeometry(box);
+FrozenColumnTable* MakeTable(QWidget* parent, int columns) {
+  auto* table = new FrozenColumnTable(0, columns, parent);
   table->setFont(TableFont());
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setShowGrid(true);
   table->verticalHeader()->hide();
-  table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + 4);
-  table->horizontalHeader()->setFont(table->font());
+  table->horizontalHeader()->setMinimumSectionSize(1);
+  // The dialog shows every column; scroll bars appear only where the screen is too small for it.
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   return table;
 }
 
@@ -73,11 +79,19 @@ QStringList RowCells(const StatisticsRow& row, bool withType, bool summary) {
   return cells;
 }
 
-// Columns keep their width unless a heading needs more ("975-1099(%)" does): a heading is never cut.
-void FitHeadings(QTableWidget* table) {
-  QHeaderView* header = table->horizontalHeader();
-  for (int c = 0; c < table->columnCount(); ++c)
-    table->setColumnWidth(c, std::max(table->columnWidth(c), header->sectionSizeHint(c)));
+// Every column as wide as its heading or its widest cell, never narrower than designed ("Player"
+// `nameWidth`, "Type" 40, the numbers 70); rows as high as the font needs.
+void FitToContents(QTableWidget* table, int nameWidth, bool withType) {
+  table->horizontalHeader()->setFont(table->font());
+  table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + Zoom::Scaled(4));
+  for (int r = 0; r < table->rowCount(); ++r) table->setRowHeight(r, table->verticalHeader()->defaultSectionSize());
+  table->resizeColumnsToContents();
+  for (int c = 0; c < table->columnCount(); ++c) {
+    const int designed = c == 0                         ? nameWidth
+                         : withType && c == kTypeColumn ? Geometry::kStatisticsTypeWidth
+                                                        : Geometry::kStatisticsNumberWidth;
+    table->setColumnWidth(c, std::max(table->columnWidth(c), Zoom::Scaled(designed)));
+  }
 }
 
 void FillRow(QTableWidget* table, int row, const QStringList& cells) {
@@ -88,29 +102,24 @@ void FillRow(QTableWidget* table, int row, const QStringList& cells) {
 
 StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("statisticsPanel"));
-  setGeometry(Geometry::kOverlay);
-  SetBackgroundPicture(this, PanelGradient(size(), Colours::kOverlayGradient));
+  // The panel sizes itself to its tables, at every zoom.
+  setProperty(kZoomedByOwner, true);
+  SetGradientBackground(this, Colours::kOverlayGradient);
 
   caption_ = new QLabel(this);
   caption_->setObjectName(QStringLiteral("statisticsCaption"));
-  caption_->setGeometry(Geometry::kStatisticsCaption);
   caption_->setFont(UiFont(8.25, true));
 
-  list_ = MakeTable(this, Geometry::kStatisticsTable, kListColumns);
+  list_ = MakeTable(this, kListColumns);
   list_->setObjectName(QStringLiteral("statisticsTable"));
-  list_->setColumnWidth(0, Geometry::kStatisticsNameWidth);
-  list_->setColumnWidth(kTypeColumn, Geometry::kStatisticsTypeWidth);
-  for (int c = 2; c < kListColumns; ++c) list_->setColumnWidth(c, Geometry::kStatisticsNumberWidth);
   // No order until the first header click: the rows stand as the file holds them.
   list_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   list_->setSortingEnabled(true);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, &StatisticsPanel::RowMenuRequested);
 
-  summaryList_ = MakeTable(this, Geometry::kStatisticsSummary, kSummaryColumns);
+  summaryList_ = MakeTable(this, kSummaryColumns);
   summaryList_->setObjectName(QStringLiteral("statisticsSummary"));
-  summaryList_->setColumnWidth(0, Geometry::kSummaryNameWidth);
-  for (int c = 1; c < kSummaryColumns; ++c) summaryList_->setColumnWidth(c, Geometry::kStatisticsNumberWidth);
   QPalette palette = summaryList_->palette();
   palette.setColor(QPalette::Base, Colours::kSummaryBackground);
   palette.setColor(QPalette::Text, Colours::kSummaryText);
@@ -123,7 +132,6 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
 
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("statisticsOk"));
-  ok_->setGeometry(Geometry::kOkButton);
   ok_->setFont(SheetFont(true));
   connect(ok_, &QPushButton::clicked, this, &QWidget::hide);
 
@@ -131,7 +139,66 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
     return XPBox(question, title, kButtonsYesNo, Qt::black, english_, this) == XPResult::Yes;
   };
   ApplyTexts();
+  resize(ContentSize());
   hide();
+}
+
+void StatisticsPanel::ApplyZoom() {
+  for (QWidget* widget : std::initializer_list<QWidget*>{caption_, list_, summaryList_, ok_}) ZoomFont(widget);
+  ZoomFont(rowMenu_);
+  FitTables();
+}
+
+void StatisticsPanel::FitTables() {
+  FitToContents(list_, Geometry::kStatisticsNameWidth, true);
+  FitToContents(summaryList_, Geometry::kSummaryNameWidth, false);
+  caption_->adjustSize();
+  PlaceContents();
+  emit ContentResized();
+}
+
+// The tables are never smaller than designed: below the last row stays room that opens no menu.
+QSize StatisticsPanel::ListSize() const {
+  return list_->ContentSize(kListRowsShown).expandedTo(Zoom::Scaled(Geometry::kStatisticsTable.size()));
+}
+
+QSize StatisticsPanel::SummarySize() const {
+  return summaryList_->ContentSize(2).expandedTo(Zoom::Scaled(Geometry::kStatisticsSummary.size()));
+}
+
+QSize StatisticsPanel::ContentSize() const {
+  const int margin = Zoom::Scaled(kMargin), gap = Zoom::Scaled(kGap);
+  const QSize list = ListSize();
+  const QSize summary = SummarySize();
+  const QSize ok = Zoom::Scaled(Geometry::kOkButton.size());
+  const int width = std::max({Zoom::Scaled(Geometry::kStatisticsCaption.x()) + caption_->sizeHint().width(),
+                              list.width(), summary.width() + gap + ok.width()}) + 2 * margin;
+  const int height = Zoom::Scaled(Geometry::kStatisticsTable.y()) + list.height() + gap +
+                     std::max(summary.height(), ok.height()) + margin;
+  return {width, height};
+}
+
+void StatisticsPanel::PlaceContents() {
+  const int margin = Zoom::Scaled(kMargin), gap = Zoom::Scaled(kGap);
+  const int room = width() - 2 * margin;
+  const QSize ok = Zoom::Scaled(Geometry::kOkButton.size());
+  caption_->move(Zoom::Scaled(Geometry::kStatisticsCaption.topLeft()));
+  caption_->resize(caption_->sizeHint());
+  // What the window cannot give, the tables take from their scrolling part; the first column stays.
+  const QSize summary = SummarySize();
+  const int summaryHeight = std::max(summary.height(), ok.height());
+  const int listTop = Zoom::Scaled(Geometry::kStatisticsTable.y());
+  const QSize list = ListSize();
+  const int listHeight = std::max(Zoom::Scaled(40), std::min(list.height(), height() - listTop - gap - summaryHeight - margin));
+  list_->setGeometry(margin, listTop, std::min(list.width(), room), listHeight);
+  const int summaryTop = listTop + listHeight + gap;
+  summaryList_->setGeometry(margin, summaryTop, std::min(summary.width(), room - gap - ok.width()), summary.height());
+  ok_->setGeometry(width() - margin - ok.width(), summaryTop + summaryHeight - ok.height(), ok.width(), ok.height());
+}
+
+void StatisticsPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceContents();
 }
 
 void StatisticsPanel::SetConfirmation(Confirmation confirm) {
@@ -150,13 +217,12 @@ void StatisticsPanel::ApplyTexts() {
   list_->setHorizontalHeaderLabels(headings);
   headings.removeAt(kTypeColumn);
   summaryList_->setHorizontalHeaderLabels(headings);
-  FitHeadings(list_);
-  FitHeadings(summaryList_);
   caption_->setText(Text(TextId::StatisticsFor, english_) + Text(VariantCaption(table_.Variant), english_));
   for (int r = 0; r < summaryList_->rowCount(); ++r) {
     const TextId name = r == kSummaryComputer ? TextId::SummaryComputer : TextId::SummaryPeople;
     if (QTableWidgetItem* item = summaryList_->item(r, 0)) item->setText(Text(name, english_));
   }
+  FitTables();
 }
 
 bool StatisticsPanel::Open(int variant, const GameState& state, const StatisticsSwitches& switches) {
@@ -166,6 +232,8 @@ bool StatisticsPanel::Open(int variant, const GameState& state, const Statistics
   FillTables();
   list_->show();
   summaryList_->show();
+  // Alone, the panel takes the size its tables need; over a window, the window gives it that room.
+  if (isWindow()) resize(ContentSize());
   show();
   raise();
   return true;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "results/Statistics.h"
+#include "ui/FrozenColumnTable.h"
 
 namespace zokdorv::ui {
 
@@ -35,10 +36,16 @@ class StatisticsPanel : public QWidget {
   // Loads a variant's table into the list without merging or saving (the start of a test run).
   bool LoadTable(int variant, const GameState& state);
 
+  // The size that shows the caption, every column of both tables and up to twelve rows; the
+  // panel lays its contents out in whatever size it is given, scrolling what does not fit.
+  QSize ContentSize() const;
+  // Fonts, columns and places at the zoom in force.
+  void ApplyZoom();
+
   const StatisticsTable& Data() const { return table_; }
   QLabel* Caption() const { return caption_; }
-  QTableWidget* Table() const { return list_; }
-  QTableWidget* SummaryTable() const { return summaryList_; }
+  FrozenColumnTable* Table() const { return list_; }
+  FrozenColumnTable* SummaryTable() const { return summaryList_; }
   QMenu* RowMenu() const { return rowMenu_; }
   QPushButton* OkButton() const { return ok_; }
 
@@ -46,9 +53,18 @@ class StatisticsPanel : public QWidget {
   void SoundRequested(int sound);
   // An entry was deleted and the table reloaded; the window sets RoundsToPlay back to 1.
   void EntryDeleted();
+  // Rows, texts or the zoom changed what ContentSize() asks for.
+  void ContentResized();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyTexts();
+  void FitTables();
+  void PlaceContents();
+  QSize ListSize() const;
+  QSize SummarySize() const;
   void FillTables();
   void RowMenuRequested(const QPoint& position);
   void DeleteMarkedEntry();
@@ -61,8 +77,8 @@ class StatisticsPanel : public QWidget {
   RowKey marked_;
 
   QLabel* caption_ = nullptr;
-  QTableWidget* list_ = nullptr;
-  QTableWidget* summaryList_ = nullptr;
+  FrozenColumnTable* list_ = nullptr;
+  FrozenColumnTable* summaryList_ = nullptr;
   QMenu* rowMenu_ = nullptr;
   QAction* deleteAction_ = nullptr;
   QPushButton* ok_ = nullptr;

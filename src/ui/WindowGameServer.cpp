@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/NetworkPanel.h"
 #include "ui/WindowView.h"
+#include "ui/Zoom.h"
 
 namespace zokdorv::ui {
 
@@ -38,6 +39,7 @@ QString WindowGameServer::StoredGameServerHost() {
 void WindowGameServer::Connect() {
   waitPanel_ = new GameServerWaitPanel(parts_.client);
   waitPanel_->hide();
+  ZoomWidgets(parts_.client);  // made after the window may have been zoomed
   session_.SetDirectoryHost(StoredGameServerHost());
   session_.englishInterface = [this] { return parts_.English(); };
   session_.nickname = [this] { return parts_.network->NameEdit()->text(); };

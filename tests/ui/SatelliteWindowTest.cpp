@@ -1,8 +1,8 @@
-// The satellite window: docking at the main window's left edge and the player it shows.
+// The satellite window: docking beside the main window and the player it shows.
 #include <QtTest>
-#include <cmath>
 
 #include "WindowTestSupport.h"
+#include "ui/SatelliteDock.h"
 
 using namespace zokdorv;
 using namespace zokdorv::ui;
@@ -11,20 +11,62 @@ using namespace zokdorv::ui::testing;
 class SatelliteWindowTest : public QObject {
   Q_OBJECT
  private slots:
+  void dockPosition_data();
+  void dockPosition();
   void docksAndFollowsTheMainWindow();
   void showsThePreviousPlayerOrTheChosenOne();
   void shiftedWithoutAMoveEventItDocksAgainAtItsNextRepaint();
 };
 
 namespace {
+// Where there is room, just left of the main window: touching it, not overlapping it.
 QPoint ExpectedDock(MainWindow& window) {
   SatelliteWindow* satellite = window.Satellite();
   const int outer = satellite->frameGeometry().width();
-  const int panel = satellite->Sheet()->width();
   const QRect main = window.frameGeometry();
-  return {main.left() - outer - int(std::floor((outer - panel) / 2.0)), main.top()};
+  return {main.left() - outer, main.top()};
 }
 }  // namespace
+
+void SatelliteWindowTest::dockPosition_data() {
+  QTest::addColumn<QRect>("main");
+  QTest::addColumn<QSize>("satellite");
+  QTest::addColumn<QRect>("screen");
+  QTest::addColumn<QPoint>("expected");
+  // Outer sizes of the two windows at 100 % and at 200 %, on a 1600 x 1000 screen less its panel.
+  const QSize at100(186, 330), at200(372, 630);
+  const QRect screen(0, 0, 1600, 960);
+  QTest::newRow("room on the left") << QRect(600, 200, 393, 350) << at100 << screen << QPoint(414, 200);
+  QTest::newRow("at the left edge: right of it") << QRect(0, 200, 393, 350) << at100 << screen << QPoint(393, 200);
+  QTest::newRow("a little room, not enough") << QRect(100, 200, 393, 350) << at100 << screen << QPoint(493, 200);
+  QTest::newRow("just enough room") << QRect(186, 200, 393, 350) << at100 << screen << QPoint(0, 200);
+  QTest::newRow("at the right edge: left of it") << QRect(1207, 200, 393, 350) << at100 << screen << QPoint(1021, 200);
+  QTest::newRow("200 %, room on the left") << QRect(500, 100, 786, 700) << at200 << screen << QPoint(128, 100);
+  QTest::newRow("200 %, at the left edge") << QRect(0, 100, 786, 700) << at200 << screen << QPoint(786, 100);
+  QTest::newRow("200 %, at the right edge") << QRect(814, 100, 786, 700) << at200 << screen << QPoint(442, 100);
+  QTest::newRow("200 %, partly off the left edge") << QRect(-100, 100, 786, 700) << at200 << screen
+                                                   << QPoint(686, 100);
+  QTest::newRow("no room either side: the roomier edge") << QRect(200, 0, 1300, 700) << at200 << screen
+                                                         << QPoint(0, 0);
+  QTest::newRow("no room either side, more on the right") << QRect(20, 0, 1300, 700) << at200 << screen
+                                                          << QPoint(1228, 0);
+  QTest::newRow("low on the screen: up to stay on it") << QRect(600, 800, 393, 350) << at100 << screen
+                                                       << QPoint(414, 630);
+  QTest::newRow("above the screen: down to its top") << QRect(600, -40, 393, 350) << at100 << screen
+                                                     << QPoint(414, 0);
+  QTest::newRow("second screen, at its left edge") << QRect(1600, 0, 393, 350) << at100
+                                                   << QRect(1600, 0, 1280, 1000) << QPoint(1993, 0);
+}
+
+void SatelliteWindowTest::dockPosition() {
+  QFETCH(QRect, main);
+  QFETCH(QSize, satellite);
+  QFETCH(QRect, screen);
+  QFETCH(QPoint, expected);
+  const QPoint at = SatelliteDockPosition(main, satellite, screen);
+  QCOMPARE(at, expected);
+  QVERIFY(screen.contains(QRect(at, satellite)));
+}
 
 void SatelliteWindowTest::docksAndFollowsTheMainWindow() {
   WindowFixture f;

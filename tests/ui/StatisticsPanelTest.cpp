@@ -1,7 +1,9 @@
-// The statistics panel: its tables, header sorting, the row menu and the confirmed deletion.
+// The statistics panel: its tables, header sorting, the row menu, the confirmed deletion, and the
+// Player column that stays when the table scrolls sideways.
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +14,7 @@
 #include "ui/StatisticsPanel.h"
 
 using namespace zokdorv;
+using zokdorv::ui::FrozenColumnTable;
 using zokdorv::ui::StatisticsPanel;
 
 namespace {
@@ -228,6 +231,47 @@ class StatisticsPanelTest : public QObject {
     QVERIFY(!QFile::exists(folder_ + StatisticsFileName(0)));  // the last entry took the file with it
     QCOMPARE(RowTexts(panel.SummaryTable(), 1).mid(1), (QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0%", "0%",
                                                                "0%", "0%"}));
+  }
+
+  // Where the screen is too small for every column (or the zoom too large), the tables scroll
+  // sideways and their Player column stays in place, in step with the rows, sorting and the menu.
+  void playerColumnStaysWhenTheTableScrolls() {
+    StatisticsPanel panel;
+    panel.SetDataFolder(folder_);
+    QVERIFY(panel.Open(0, GameState{}, {}));
+    FrozenColumnTable* table = panel.Table();
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);  // its own size shows every column
+
+    panel.resize(320, panel.height());
+    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QVERIFY(table->horizontalHeader()->sectionViewportPosition(0) < 0);  // scrolled away underneath
+    for (FrozenColumnTable* t : {table, panel.SummaryTable()}) {
+      QTableView* frozen = t->FrozenView();
+      QVERIFY(frozen->isVisible());
+      QCOMPARE(frozen->geometry().left(), t->frameWidth());
+      QCOMPARE(frozen->columnWidth(0), t->columnWidth(0));
+      QVERIFY(frozen->isColumnHidden(1));
+      QCOMPARE(frozen->indexAt(QPoint(4, frozen->rowViewportPosition(1) + 2)).data().toString(), t->item(1, 0)->text());
+    }
+
+    // A click on the frozen heading sorts the table, and again the other way.
+    QTableView* frozen = table->FrozenView();
+    const QPoint heading(4, frozen->horizontalHeader()->height() / 2);
+    QTest::mouseClick(frozen->horizontalHeader()->viewport(), Qt::LeftButton, {}, heading);
+    QCOMPARE(ColumnTexts(table, 0), (QStringList{"Ana", "Bo", "Computer", "Cy"}));
+    QTest::mouseClick(frozen->horizontalHeader()->viewport(), Qt::LeftButton, {}, heading);
+    QCOMPARE(ColumnTexts(table, 0), (QStringList{"Cy", "Computer", "Bo", "Ana"}));
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(frozen->indexAt(QPoint(4, frozen->rowViewportPosition(0) + 2)).data().toString(), QStringLiteral("Cy"));
+
+    // A right click on a frozen name offers that row's deletion.
+    const QPoint second(4, frozen->rowViewportPosition(1) + 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, second, frozen->viewport()->mapToGlobal(second));
+    QCoreApplication::sendEvent(frozen->viewport(), &event);
+    QVERIFY(panel.RowMenu()->isVisible());
+    QCOMPARE(panel.RowMenu()->actions().at(0)->text(), QStringLiteral("Delete entry for Computer (C) and save the table"));
+    panel.RowMenu()->hide();
   }
 };
 

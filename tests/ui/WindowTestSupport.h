@@ -2,6 +2,7 @@
 // helpers, and a data folder of its own that is removed afterwards.
 #pragma once
 
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,11 +10,23 @@
 #include <memory>
 
 #include "config/DataFolder.h"
+#include "config/StoredSettings.h"
 #include "engine/DiceSource.h"
 #include "ui/MainWindow.h"
 #include "ui/UiGeometry.h"
 
 namespace zokdorv::ui::testing {
+
+// Stored settings (a zoom a test chooses, a home page) go to a folder of this test run, never to the
+// user's own, also when a test is run by hand.
+inline void KeepStoredSettingsAway() {
+  static QTemporaryDir folder;
+  static const bool moved = [] {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    return true;
+  }();
+  (void)moved;
+}
 
 struct WindowFixture {
   // `beforeStart` may put files into the data folder before the window reads them.
@@ -22,6 +35,10 @@ struct WindowFixture {
     qputenv(kDataFolderEnvironment, dataRoot.path().toUtf8());
     dataFolder = ResolveDataFolder();
     EnsureDataFolder(dataFolder);
+    // Windows under test start at 100 % whatever the screen offers; a test may store another
+    // zoom (or none) before the window starts.
+    KeepStoredSettingsAway();
+    WriteZoom(*OpenStoredSettings(), 100);
     if (beforeStart) beforeStart(dataFolder);
     window = std::make_unique<MainWindow>(language);
     window->Sound().SetEnabled(false);

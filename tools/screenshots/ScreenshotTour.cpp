@@ -66,6 +66,7 @@ bool NetworkShots(const QString& folder) {
   MainWindow server(QStringLiteral("English"));
   MainWindow client(QStringLiteral("English"));
   for (MainWindow* w : {&server, &client}) {
+    w->SetZoom(100);
     w->Sound().SetEnabled(false);
     w->Parts().menus.sound->setChecked(false);
     w->show();
@@ -109,6 +110,7 @@ bool GameServerShots(const QString& folder, const QString& relay) {
   MainWindow ana(QStringLiteral("English"));
   MainWindow bo(QStringLiteral("English"));
   for (MainWindow* w : {&ana, &bo}) {
+    w->SetZoom(100);
     w->Sound().SetEnabled(false);
     w->Parts().menus.sound->setChecked(false);
     w->show();
@@ -145,6 +147,7 @@ bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QTemporaryDir data;
   UseFreshDataFolder(data);
   MainWindow window(QStringLiteral("English"));
+  window.SetZoom(100);
   window.Sound().SetEnabled(false);
   window.Parts().menus.sound->setChecked(false);
   SeededDiceSource dice(20260215);
@@ -174,6 +177,12 @@ bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QApplication::processEvents();
 
   bool ok = Save(window.grab(), folder + QStringLiteral("/game-skin1.png"));
+  // The same moment at 200 %: fonts and pictures drawn at the larger size.
+  window.SetZoom(200);
+  QApplication::processEvents();
+  ok = Save(window.grab(), folder + QStringLiteral("/game-zoom200.png")) && ok;
+  window.SetZoom(100);
+  QApplication::processEvents();
   window.ChooseSkin(1);
   window.Parts().menus.boldFonts->trigger();
   QApplication::processEvents();
@@ -208,6 +217,7 @@ bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QTemporaryDir croatianData;
   UseFreshDataFolder(croatianData);
   MainWindow croatian(QStringLiteral("Croatian"));
+  croatian.SetZoom(100);
   if (!croatian.Parts().menus.languages[1]->isChecked()) {
     std::printf("FAILED the Croatian window shows the English interface\n");
     ok = false;
@@ -225,6 +235,7 @@ bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QTemporaryDir testingData;
   UseFreshDataFolder(testingData);
   MainWindow testing(QStringLiteral("English"));
+  testing.SetZoom(100);
   testing.Sound().SetEnabled(false);
   SeededDiceSource testDice(7);
   testing.GameCore().SetDiceSource(&testDice);
@@ -238,6 +249,7 @@ bool RunScreenshotTour(const QString& folder, const QString& relay) {
   QTemporaryDir resultsData;
   UseFreshDataFolder(resultsData);
   MainWindow results(QStringLiteral("English"));
+  results.SetZoom(100);
   results.Sound().SetEnabled(false);
   results.Parts().menus.sound->setChecked(false);
   SeededDiceSource resultDice(31);

@@ -2,13 +2,28 @@
 // windows. A tool of the developers, kept out of the game so that its --help is the players'.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "ScreenshotTour.h"
 
 int main(int argc, char** argv) {
-  // The pictures need no screen: offscreen unless the caller chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The pictures need no screen: offscreen unless the caller chose a platform. Its screen is made
+  // as large as a desktop's (1600 x 1000 at twice the density), so that the windows that grow to
+  // their contents (the statistics) have the room a player's screen gives them.
+  QTemporaryDir screenFolder;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") {
+    QFile screens(screenFolder.filePath(QStringLiteral("screens.json")));
+    if (screens.open(QIODevice::WriteOnly) &&
+        screens.write(R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": 3200, "height": 2000}]})") > 0) {
+      screens.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toUtf8());
+    } else {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+  }
   QApplication app(argc, argv);
   // The game's names, so the windows read and write where the game's do.
   QApplication::setApplicationName(QStringLiteral("ZokDorv"));
