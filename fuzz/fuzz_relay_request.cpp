@@ -1,4 +1,4 @@
-// Fuzz target: the relay's request parser (relay/src/protocol.cpp). Any bytes, fed in chunks
+// Fuzz target: the relay's request parser (relay/src/game/protocol.cpp). Any bytes, fed in chunks
 // of a size the input chooses, must give a clear status; a parsed request is routed and its
 // queries read; a message made safe holds no "|", control byte or reply key, and a framed reply
 // built from it keeps "|" as its only and last "|". An X-Forwarded-For value names an address

@@ -1,4 +1,4 @@
-#include "backend.hpp"
+#include "game_codes.hpp"
 
 #include <sys/random.h>
 

@@ -1,5 +1,5 @@
 // The quit message the relay posts on behalf of a player who left without one.
-#include "backend.hpp"
+#include "game_codes.hpp"
 
 namespace relay {
 
