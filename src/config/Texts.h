@@ -50,6 +50,8 @@ enum class TextId : int {
   GsGameIdTitle, GsGameIdPrompt, GsOtherPlayerOffline, GsPublicGame, GsPrivateGame, GsYourNickname,
   GsYouAreServer, GsWaitForPlay, GsYouAreClient, GsStatus, GsConnecting, GsPlayersDefinedStart,
   GsPlayersDefinedEnd, GsWaitForAllPlayers,
+  // Beyond the original interface: the keys, listed after the help text; the score histogram.
+  KeysHelp, HistogramTitle, HistogramButton, HistogramAverage, HistogramGames, HistogramTooFew,
   Count
 };
 

@@ -14,20 +14,32 @@ HelpPanel::HelpPanel(QWidget* parent) : QWidget(parent) {
   setGeometry(G::kOverlay);
   SetBackgroundPicture(this, PanelGradient(size(), Colours::kOverlayGradient));
 
-  text_ = new QLabel(this);
-  text_->setObjectName(QStringLiteral("helpText"));
-  text_->setGeometry(G::kHelpText);
-  text_->setWordWrap(true);
-  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette palette = text_->palette();
-  palette.setColor(QPalette::WindowText, Colours::kHelpText);
-  text_->setPalette(palette);
-
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("helpOk"));
   ok_->setGeometry(G::kOkButton);
   ok_->setFont(SheetFont(true));
   connect(ok_, &QPushButton::clicked, this, &QWidget::hide);
+
+  // The text's box ends above the OK button; the gradient shows through the scroll area.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("helpScroll"));
+  scroll_->setGeometry(QRect(G::kHelpText.topLeft(), QSize(G::kHelpText.width(), ok_->y() - G::kHelpText.y() - 2)));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setWidgetResizable(true);
+  scroll_->viewport()->setAutoFillBackground(false);
+
+  text_ = new QLabel;
+  text_->setObjectName(QStringLiteral("helpText"));
+  text_->setWordWrap(true);
+  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text_->setAutoFillBackground(false);
+  QPalette palette = text_->palette();
+  palette.setColor(QPalette::WindowText, Colours::kHelpText);
+  text_->setPalette(palette);
+  scroll_->setWidget(text_);
   hide();
 }
 
@@ -36,12 +48,12 @@ void HelpPanel::SetText(const QString& text) {
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   if (text_->text() == shown) return;
   text_->setText(shown);
-  // The text must clear the OK button, which sits inside the text's box.
-  const int room = ok_->y() - text_->y() - 2;
-  for (double size = 8.25; size >= 5.0; size -= 0.25) {
+  const int room = scroll_->height();
+  const int width = scroll_->width() - scroll_->verticalScrollBar()->sizeHint().width();
+  for (double size = 8.25; size >= kSmallestFontPoints; size -= 0.25) {
     const QFont font = UiFont(size, false);
     text_->setFont(font);
-    if (text_->heightForWidth(text_->width()) <= room) break;
+    if (text_->heightForWidth(width) <= room) break;
   }
 }
 

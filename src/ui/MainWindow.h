@@ -11,6 +11,7 @@
 #include "config/Configuration.h"
 #include "config/StoredSettings.h"
 #include "engine/Game.h"
+#include "ui/KeyboardPlay.h"
 #include "ui/SoundPlayer.h"
 #include "ui/WindowParts.h"
 #include "ui/WindowResults.h"
@@ -69,6 +70,7 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildAreas();
@@ -87,6 +89,7 @@ class MainWindow : public QMainWindow {
   ClockDiceSource dice_;
   Game game_;
   WindowNetwork* network_ = nullptr;
+  KeyboardPlay keyboard_;
   bool wide_ = false;
   std::function<void(const QUrl&)> urlOpener_;
 };

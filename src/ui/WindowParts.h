@@ -10,6 +10,7 @@
 #include "ui/HotListPanel.h"
 #include "ui/MainMenus.h"
 #include "ui/NetworkPanel.h"
+#include "ui/NoticeLine.h"
 #include "ui/PlayersFrame.h"
 #include "ui/SatelliteWindow.h"
 #include "ui/SheetWidget.h"
@@ -27,6 +28,7 @@ struct WindowParts {
   StatisticsPanel* statistics = nullptr;
   ChatArea* chat = nullptr;
   NetworkPanel* network = nullptr;
+  NoticeLine* notice = nullptr;
   MainMenus menus;
   QPointer<SatelliteWindow> satellite;
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "config/RefusalTexts.h"
 #include "config/Texts.h"
 #include "ui/MessageBox.h"
 #include "ui/SoundPlayer.h"
@@ -31,7 +32,7 @@ void WindowView::ApplyInterfaceTexts() {
   parts_.menus.ApplyLanguage(english);
   parts_.sheet->ApplyLanguage(english);
   parts_.players->setTitle(T(TextId::PlayersFrame));
-  parts_.help->SetText(T(TextId::HelpText));
+  parts_.help->SetText(T(TextId::HelpText) + QStringLiteral("\r\n") + T(TextId::KeysHelp));
   parts_.help->OkButton()->setText(T(TextId::Ok));
   parts_.chat->ApplyLanguage(english);
   if (parts_.network) parts_.network->ApplyLanguage(english);
@@ -192,6 +193,10 @@ void WindowView::PlaySound(int sound) {
 void WindowView::Beep() {
   ++beeps_;
   QApplication::beep();
+}
+
+void WindowView::Refused(RefusalReason reason) {
+  if (parts_.notice) parts_.notice->ShowNotice(RefusalText(reason, parts_.English()));
 }
 
 void WindowView::ShowNotice(Notice notice) {

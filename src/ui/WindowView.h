@@ -56,6 +56,7 @@ class WindowView : public GameView, public TestRunObserver {
   void FieldPainted(int field, std::uint32_t rgb) override;
   void PlaySound(int sound) override;
   void Beep() override;
+  void Refused(RefusalReason reason) override;
   void ShowNotice(Notice notice) override;
   void ControlsChanged() override { SyncControls(); }
   bool PumpEvents() override;
