@@ -36,6 +36,7 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   setCursor(pictures::Pointer());
 
   BuildAreas();
+  pictures_ = new WindowPictures(parts_, view_, this);
   parts_.menus.Build(menuBar());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   view_.SetGame(&game_);

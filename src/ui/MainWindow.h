@@ -14,6 +14,7 @@
 #include "ui/KeyboardPlay.h"
 #include "ui/SoundPlayer.h"
 #include "ui/WindowParts.h"
+#include "ui/WindowPictures.h"
 #include "ui/WindowResults.h"
 #include "ui/WindowView.h"
 #include "ui/WindowNetwork.h"
@@ -39,6 +40,7 @@ class MainWindow : public QMainWindow {
   // The stored SSDP search target of the gateway discovery, read once at start-up.
   int Wen() const;
   SatelliteWindow* Satellite() const { return parts_.satellite; }
+  WindowPictures& Pictures() { return *pictures_; }
 
   // SetLayout(wide): the compact or wide client size; true when the size changed.
   bool SetLayout(bool wide);
@@ -90,6 +92,7 @@ class MainWindow : public QMainWindow {
   Game game_;
   WindowNetwork* network_ = nullptr;
   KeyboardPlay keyboard_;
+  WindowPictures* pictures_ = nullptr;
   bool wide_ = false;
   std::function<void(const QUrl&)> urlOpener_;
 };

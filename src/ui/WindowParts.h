@@ -29,6 +29,8 @@ struct WindowParts {
   ChatArea* chat = nullptr;
   NetworkPanel* network = nullptr;
   NoticeLine* notice = nullptr;
+  QPushButton* runPicture = nullptr;         // on the hot list after a test run
+  QPushButton* statisticsPicture = nullptr;  // on the statistics panel
   MainMenus menus;
   QPointer<SatelliteWindow> satellite;
 

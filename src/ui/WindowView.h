@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "ai/ScoreHistogram.h"
 #include "ai/TestRun.h"
 #include "config/Texts.h"
 #include "engine/Game.h"
@@ -69,6 +70,12 @@ class WindowView : public GameView, public TestRunObserver {
   void FieldStored(int player, int throwNumber, int field, int value) override;
   void FieldAnnounced(int player, int field) override;
 
+  // The last test run: its totals in bins, its average and variant; whether it played to its end.
+  const ScoreHistogram& RunHistogram() const { return runHistogram_; }
+  double RunAverage() const { return runAverage_; }
+  int RunVariant() const { return runVariant_; }
+  bool RunFinished() const { return runFinished_; }
+
   // TestRunObserver
   void TestRunStarted() override;
   void TestRoundStarted(int game, int rounds) override;
@@ -100,6 +107,10 @@ class WindowView : public GameView, public TestRunObserver {
   int pendingGame_ = 0;  // 0: no round waits to be shown
   int pendingRounds_ = 0;
   std::optional<TestFigures> pendingFigures_;
+  ScoreHistogram runHistogram_;
+  double runAverage_ = 0;
+  int runVariant_ = 0;
+  bool runFinished_ = false;
   void FlushTestCaptions();
 };
 
