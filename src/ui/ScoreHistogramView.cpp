@@ -19,6 +19,7 @@ const QColor kBandTints[4] = {QColor(0xFF, 0xE0, 0xE0), QColor(0xFF, 0xF0, 0xC8)
                               QColor(0xD0, 0xFF, 0xD0)};
 const QColor kBar(0x30, 0x60, 0xB0);
 const QColor kAverage(0xC0, 0x00, 0x00);
+const QColor kBandEdge(0x60, 0x60, 0xA0);
 
 }  // namespace
 
@@ -64,7 +65,7 @@ void ScoreHistogramView::paintEvent(QPaintEvent*) {
   if (picture_.Bars.empty() || picture_.Games <= 0) return;
 
   // The plot: the band labels above it, the total axis below it, the counts at its left.
-  const QRect plot(44, 2 * line + 10, width() - 54, height() - (2 * line + 10) - (line + 10));
+  const QRect plot(44, 3 * line + 10, width() - 54, height() - (3 * line + 10) - (line + 10));
   const int low = std::min(picture_.Bars.front().From, 875);
   const int high = std::max(picture_.Bars.back().To + 1, 1125);
   auto x = [&](double total) { return plot.left() + (total - low) * plot.width() / double(high - low); };
@@ -84,13 +85,13 @@ void ScoreHistogramView::paintEvent(QPaintEvent*) {
     const QRectF strip(QPointF(x(edges[i]), plot.top()), QPointF(x(edges[i + 1]), plot.bottom()));
     p.fillRect(strip, kBandTints[i]);
     const long long count = picture_.Bands[static_cast<std::size_t>(band)];
-    const QString label = QStringLiteral("%1 %2%").arg(QString::fromLatin1(TestFigures::BandName(band))).arg(
-        static_cast<long long>(100 * count / picture_.Games));
+    // The name above its share, so that the narrow band in the middle keeps both readable.
+    const QString share = QStringLiteral("%1%").arg(static_cast<long long>(100 * count / picture_.Games));
     p.setPen(Qt::black);
-    p.drawText(QRectF(strip.left(), plot.top() - line - 3, strip.width(), line), Qt::AlignCenter, label);
+    p.drawText(QRectF(strip.left(), plot.top() - 2 * line - 3, strip.width(), line), Qt::AlignCenter,
+               QString::fromLatin1(TestFigures::BandName(band)));
+    p.drawText(QRectF(strip.left(), plot.top() - line - 3, strip.width(), line), Qt::AlignCenter, share);
   }
-  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
-  for (int edge : kBandEdges) p.drawLine(QPointF(x(edge), plot.top()), QPointF(x(edge), plot.bottom()));
 
   p.setPen(QPen(kBar.darker(150), 1));
   p.setBrush(kBar);
@@ -99,6 +100,9 @@ void ScoreHistogramView::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(QPointF(x(bar.From), y(density(bar))), QPointF(x(bar.To + 1), plot.bottom())));
   }
   p.setBrush(Qt::NoBrush);
+  // The band edges over the bars.
+  p.setPen(QPen(kBandEdge, 1));
+  for (int edge : kBandEdges) p.drawLine(QPointF(x(edge), plot.top()), QPointF(x(edge), plot.bottom()));
 
   // The axes: games per 25 points at the left, totals every 100 points below.
   p.setPen(Qt::black);
