@@ -145,7 +145,8 @@ void KeyboardPlayTest::refusedActionShowsItsReason() {
   QCOMPARE(f.beeps(), 1);
   QVERIFY(p.notice->isVisible());
   QCOMPARE(p.notice->text(), QStringLiteral("Max takes 16 or more here; Ctrl+click (Ctrl+Enter) writes it anyway."));
-  QVERIFY(p.notice->RemainingMs() > 0 && p.notice->RemainingMs() <= NoticeLine::kShownMs);
+  // A coarse timer may run up to 5 % long.
+  QVERIFY(p.notice->RemainingMs() > 0 && p.notice->RemainingMs() <= NoticeLine::kShownMs * 21 / 20);
   // The line lies on top and fits the window.
   QVERIFY(p.client->rect().contains(p.notice->geometry()));
   QVERIFY(p.client->childAt(p.notice->geometry().center()) != p.notice);  // clicks pass through it
