@@ -150,6 +150,9 @@ void KeyboardPlayTest::refusedActionShowsItsReason() {
   // The line lies on top and fits the window.
   QVERIFY(p.client->rect().contains(p.notice->geometry()));
   QVERIFY(p.client->childAt(p.notice->geometry().center()) != p.notice);  // clicks pass through it
+  const QString png = QDir(QDir::tempPath()).filePath(QStringLiteral("zokdorv-reason-line.png"));
+  QVERIFY(f.window->grab().save(png));
+  qInfo("window saved to %s", qPrintable(png));
 
   f.window->ChooseLanguage(1);
   f.clickField(FieldIndex(kFree, kMax));
