@@ -49,6 +49,7 @@ std::string ReadColumnsOffOption(const std::string& value, std::vector<int>& col
 const char* SimHelpText() {
   return "Usage: zokdorv-sim --variant {53|54|62|63} --games N [--players P] [--seed S | --dice FILE]\n"
          "                   [--rows-off LIST] [--columns-off LIST] [--trace] [--threads K] [--json]\n"
+         "                   [--histogram]\n"
          "\n"
          "Lets the computer player play N games as fast as the machine allows and prints\n"
          "the minimum, maximum and average total and the four score bands.\n"
@@ -68,6 +69,9 @@ const char* SimHelpText() {
          "  --threads K       play on K threads (same figures as one thread for the same --seed);\n"
          "                    --trace and --dice imply one thread\n"
          "  --json            print the figures as one JSON object, with the games per second\n"
+         "                    and the histogram's bins\n"
+         "  --histogram       also print the totals in bins of 25 points, one line per bin:\n"
+         "                    bin FROM-TO COUNT, then a bar scaled to the largest bin\n"
          "  --help            this text\n"
          "\n"
          "Exit status: 0 done, 2 bad option or dice file, 3 dice script ran out.\n";
@@ -91,6 +95,8 @@ SimParse ParseSimOptions(const std::vector<std::string>& args) {
       o.Trace = true;
     } else if (a == "--json") {
       o.Json = true;
+    } else if (a == "--histogram") {
+      o.Histogram = true;
     } else if (a == "--variant") {
       if (!value(v)) return fail("--variant needs a value");
       if (std::string error = ReadVariantOption(v, o.Variant); !error.empty()) return fail(error);

@@ -19,6 +19,7 @@ struct SimOptions {
   bool Trace = false;
   int Threads = 1;
   bool Json = false;
+  bool Histogram = false;
   bool Help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ai/ComputerTurn.h"
+#include "ai/ScoreHistogram.h"
 #include "engine/Game.h"
 
 namespace zokdorv {
@@ -174,6 +175,7 @@ std::string FormatFigures(const SimOptions& options, const SimResult& result) {
     for (int b = 0; b < TestFigures::kBands; ++b)
       out += std::string("band ") + TestFigures::BandName(b) + " " + std::to_string(f.BandCount(b)) + " " +
              std::to_string(f.BandPercent(b)) + "%\n";
+    if (options.Histogram) out += HistogramLines(HistogramOf(result.Totals));
     return out;
   }
   static const char* const kVariants[] = {"53", "54", "62", "63"};
@@ -193,7 +195,8 @@ std::string FormatFigures(const SimOptions& options, const SimResult& result) {
            ",\"percent\":" + std::to_string(f.BandPercent(b)) + "}";
   }
   const double perSecond = result.Seconds > 0 ? options.Games / result.Seconds : 0;
-  out += "],\"seconds\":" + real(result.Seconds) + ",\"gamesPerSecond\":" + real(perSecond) + "}\n";
+  out += "],\"histogram\":" + HistogramJson(HistogramOf(result.Totals));
+  out += ",\"seconds\":" + real(result.Seconds) + ",\"gamesPerSecond\":" + real(perSecond) + "}\n";
   return out;
 }
 

@@ -335,6 +335,33 @@ constexpr TextRow kTexts[] = {
     {T::GsWaitForAllPlayers, "Wait for all players to join.", "Pričekajte sve ostale igrače."},
     {T::SeatTakenOverStart, "* The computer now plays seat ", "* Računalo sada igra mjesto "},
     {T::SeatTakenOverEnd, ": that player has left.", ": taj igrač je otišao."},
+
+    {T::KeysHelp,
+     "   Keys, for play without a mouse:\r\n"
+     "-- Space: roll the dice (also the computer player's next move).\r\n"
+     "-- Arrow keys: move the cursor over the sheet.\r\n"
+     "-- Enter: write into the field under the cursor; when there is nothing to write, roll.\r\n"
+     "-- Ctrl+Enter: force the write, as <Ctrl> with the left mouse button.\r\n"
+     "-- A: announce the field under the cursor (fourth column, first throw), as the right mouse "
+     "button; again to cancel.\r\n"
+     "-- 1 to 6: hold or release that die.\r\n"
+     "-- Enter in the chat box: send the line. Esc in a text box: back to the sheet.\r\n"
+     "-- Esc or Enter: close this help, the statistics and message boxes.",
+     "   Tipke, za igru bez miša:\r\n"
+     "-- Razmaknica: bacanje kockica (i sljedeći potez računala).\r\n"
+     "-- Strelice: pomiču kursor po tablici.\r\n"
+     "-- Enter: upis u polje pod kursorom; kad nema što upisati, bacanje.\r\n"
+     "-- Ctrl+Enter: prisilni upis, kao <Ctrl> i lijeva tipka miša.\r\n"
+     "-- A: najava polja pod kursorom (četvrti stupac, prvo bacanje), kao desna tipka miša; "
+     "ponovno za opoziv.\r\n"
+     "-- 1 do 6: zadrži ili pusti tu kockicu.\r\n"
+     "-- Enter u polju za poruku: šalje poruku. Esc u polju za tekst: natrag na tablicu.\r\n"
+     "-- Esc ili Enter: zatvaraju ovu pomoć, statistiku i poruke."},
+    {T::HistogramTitle, "Totals of %1 games", "Zbrojevi %1 igara"},
+    {T::HistogramButton, "Picture", "Slika"},
+    {T::HistogramAverage, "average", "prosjek"},
+    {T::HistogramGames, "games", "igre"},
+    {T::HistogramTooFew, "Too few games for a picture.", "Premalo igara za sliku."},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

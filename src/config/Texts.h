@@ -54,6 +54,8 @@ enum class TextId : int {
   GsPlayersDefinedEnd, GsWaitForAllPlayers,
   // A seat whose machine left, played on by the computer: start + seat number + " (" + name + ")" + end.
   SeatTakenOverStart, SeatTakenOverEnd,
+  // Beyond the original interface: the keys, listed after the help text; the score histogram.
+  KeysHelp, HistogramTitle, HistogramButton, HistogramAverage, HistogramGames, HistogramTooFew,
   Count
 };
 

@@ -159,8 +159,15 @@ void Game::RefreshTable() {
 
 void Game::RowLabelClick(int row) {
   // A best result on show sits in player 1's sheet; its Ones field marks it.
-  if (s_.Sheet(1).FieldWritten[FieldIndex(kDown, kOnes)] || !s_.Controls.PlayerCountMenuEnabled ||
-      row < 0 || row >= kRows) {
+  if (s_.Sheet(1).FieldWritten[FieldIndex(kDown, kOnes)]) {
+    Refuse(RefusalReason::BestResultOnShow);
+    return;
+  }
+  if (!s_.Controls.PlayerCountMenuEnabled) {
+    Refuse(s_.Network.Networked() ? RefusalReason::TableFixedInNetworkPlay : RefusalReason::TableFixedDuringGame);
+    return;
+  }
+  if (row < 0 || row >= kRows) {
     Beep();
     return;
   }
@@ -170,8 +177,15 @@ void Game::RowLabelClick(int row) {
 }
 
 void Game::ColumnHeaderClick(int column) {
-  if (!s_.TableEditable || s_.Network.NetworkPlay || s_.Network.NetworkMode != 0 || column < 0 ||
-      column >= kColumns) {
+  if (s_.Network.NetworkPlay || s_.Network.NetworkMode != 0) {
+    Refuse(RefusalReason::TableFixedInNetworkPlay);
+    return;
+  }
+  if (!s_.TableEditable) {
+    Refuse(RefusalReason::TableFixedDuringGame);
+    return;
+  }
+  if (column < 0 || column >= kColumns) {
     Beep();
     return;
   }

@@ -1,6 +1,7 @@
 // Game: owns the game state and carries out every operation that changes it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/ComputerPlayer.h"
@@ -74,6 +75,8 @@ class Game {
   void PaintField(int field, std::uint32_t rgb);
   void PlaySound(int sound);
   void Beep() { view_->Beep(); }
+  // A refused action: the beep, and the reason for the window to show.
+  void Refuse(RefusalReason reason);
 
  private:
   GameState s_;
@@ -82,6 +85,8 @@ class Game {
   DiceSource* dice_;
 
   bool RollLoopGoesOn() const;
+  // Why the current player's sheet does not take a write into `field` at all; nothing when it does.
+  std::optional<RefusalReason> ClosedFieldReason(int field) const;
   // The sums of the player's sheet as shown under it, and the player's total.
   void StoreSums(int player);
 

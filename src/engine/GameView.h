@@ -12,6 +12,37 @@ enum class Notice {
   CannotStartNewGameNow,    // chat line while a network game forbids it
 };
 
+// Why a user's action was refused: the window shows a line for it beside the beep.
+enum class RefusalReason {
+  NoFieldInPlay,          // a roll with every row or column switched off
+  WriteBeforeRolling,     // a roll after the last throw of a human's turn
+  NotThrownYet,           // a die or a field before the first throw
+  NoSuchDie,              // a die beyond the dice of this variant
+  ComputerOnTurn,         // a die or a field while a computer player is on turn
+  NotYourTurn,            // a networked seat that another machine plays
+  GameIsOver,             // a roll or a die after the last write
+  TestRunPlays,           // a field while a test run plays or stands on the board
+  TurnAlreadyWritten,     // a second write in one turn, or a die after the write
+  FieldAlreadyWritten,
+  FieldNotInPlay,         // a switched-off row or column
+  DownColumnOrder,        // the down column goes from the top
+  UpColumnOrder,          // the up column goes from the bottom
+  AnnounceAtFirstThrowOnly,
+  AnnounceInAnnounceColumnOnly,
+  AnnouncedFieldFirst,    // another field than the announced one
+  AnnounceBeforeWriting,  // an announce-column field that was not announced: Ctrl writes 0
+  DiceDoNotMakeField,     // the dice give this field nothing: Ctrl writes 0
+  MaxNeedsSixteen,
+  MinNeedsFifteenOrLess,
+  OnesNeedTwo,
+  TableFixedDuringGame,   // a row label or column icon after the start of a game
+  BestResultOnShow,       // a row label while a stored best result is shown
+  TableFixedInNetworkPlay,
+  EmptyChatLine,
+  AddressAndPortMissing,
+  Count
+};
+
 class GameView {
  public:
   virtual ~GameView() = default;
@@ -26,6 +57,8 @@ class GameView {
   virtual void FieldPainted(int /*field*/, std::uint32_t /*rgb*/) {}
   virtual void PlaySound(int /*sound*/) {}
   virtual void Beep() {}
+  // A refused action: comes right after its Beep.
+  virtual void Refused(RefusalReason /*reason*/) {}
   virtual void ShowNotice(Notice /*notice*/) {}
   // Controls, captions or panels changed as a whole (reset, definition phase, start, game over).
   virtual void ControlsChanged() {}

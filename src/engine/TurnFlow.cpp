@@ -56,7 +56,7 @@ void Game::RollDice() {
   s_.GameStarted = true;
   CountActiveRows();
   if (s_.ActiveFieldCount() == 0) {
-    Beep();
+    Refuse(RefusalReason::NoFieldInPlay);
     return;
   }
   c.LanguageMenuEnabled = false;
@@ -75,7 +75,7 @@ void Game::RollDice() {
   c.RollButtonEnabled = false;
   if (s_.ClosingFlag || s_.AbortWaitFlag) return;
   if (s_.Type(s_.CurrentPlayer) == 'H' && !s_.TurnWritten && s_.ThrowNumber == s_.ThrowsPerTurn) {
-    Beep();
+    Refuse(RefusalReason::WriteBeforeRolling);
     c.RollButtonEnabled = true;
     return;
   }
@@ -130,9 +130,21 @@ void Game::ComputerContinuesTurn() {
 }
 
 void Game::DieClick(int die) {
-  if (die < 0 || die > s_.LastDieIndex || s_.ThrowNumber == 0 || s_.Type(s_.CurrentPlayer) == 'C' ||
-      s_.TurnWritten || !s_.Controls.RollButtonVisible) {
-    Beep();
+  std::optional<RefusalReason> refusal;
+  if (die < 0 || die > s_.LastDieIndex)
+    refusal = RefusalReason::NoSuchDie;
+  else if (s_.ThrowNumber == 0)
+    refusal = RefusalReason::NotThrownYet;
+  else if (s_.GameOver)
+    refusal = RefusalReason::GameIsOver;
+  else if (s_.Type(s_.CurrentPlayer) == 'C')
+    refusal = RefusalReason::ComputerOnTurn;
+  else if (s_.TurnWritten)
+    refusal = RefusalReason::TurnAlreadyWritten;
+  else if (!s_.Controls.RollButtonVisible)
+    refusal = RefusalReason::NotYourTurn;
+  if (refusal) {
+    Refuse(*refusal);
     return;
   }
   s_.Held[die] = static_cast<std::uint8_t>(1 - s_.Held[die]);
@@ -140,25 +152,44 @@ void Game::DieClick(int die) {
   view_->DieChanged(die);
 }
 
+std::optional<RefusalReason> Game::ClosedFieldReason(int field) const {
+  const ScoreSheet& sheet = s_.Sheet(s_.CurrentPlayer);
+  if (s_.TurnWritten) return RefusalReason::TurnAlreadyWritten;
+  if (sheet.FieldWritten[field]) return RefusalReason::FieldAlreadyWritten;
+  if (sheet.FieldOpen[field]) return std::nullopt;
+  const int column = ColumnOf(field);
+  if (s_.RowState[RowOf(field)] != 0 || !s_.ColumnActive[column]) return RefusalReason::FieldNotInPlay;
+  if (column == kDown) return RefusalReason::DownColumnOrder;
+  if (column == kUp) return RefusalReason::UpColumnOrder;
+  return RefusalReason::FieldNotInPlay;
+}
+
 void Game::FieldClick(int field, MouseButton button, bool ctrlOnly) {
-  if (!IsField(field) || s_.RoundsToPlay >= 2 || !s_.GameStarted) {
+  if (!IsField(field)) {
     Beep();
     return;
   }
+  if (s_.RoundsToPlay >= 2 || !s_.GameStarted) {
+    Refuse(s_.RoundsToPlay >= 2 ? RefusalReason::TestRunPlays : RefusalReason::NotThrownYet);
+    return;
+  }
   const int p = s_.CurrentPlayer;
+  if (s_.Type(p) == 'C') {
+    Refuse(RefusalReason::ComputerOnTurn);
+    return;
+  }
   // In a networked game the seat on turn may be another machine's: only the machine that offers
   // the roll may write, as only it may hold dice.
-  if (s_.Type(p) == 'C' || (s_.Network.Networked() && !s_.Controls.RollButtonVisible)) {
-    Beep();
+  if (s_.Network.Networked() && !s_.Controls.RollButtonVisible) {
+    Refuse(RefusalReason::NotYourTurn);
     return;
   }
   if (s_.ShownPlayer != p) {
     view_->ShowNotice(Notice::ViewCurrentPlayerFirst);
     return;
   }
-  const ScoreSheet& sheet = s_.Sheet(p);
-  if (s_.TurnWritten || !sheet.FieldOpen[field] || sheet.FieldWritten[field]) {
-    Beep();
+  if (const auto closed = ClosedFieldReason(field)) {
+    Refuse(*closed);
     return;
   }
   const int column = ColumnOf(field), row = RowOf(field);
@@ -174,12 +205,14 @@ void Game::FieldClick(int field, MouseButton button, bool ctrlOnly) {
     return;
   }
   if (button == MouseButton::Right) {
-    Beep();
+    Refuse(column == kAnnounce ? RefusalReason::AnnounceAtFirstThrowOnly
+                               : RefusalReason::AnnounceInAnnounceColumnOnly);
     return;
   }
+  const bool otherAnnounced = s_.AnnouncedField != kNoField && s_.AnnouncedField != field;
   if (ctrlOnly) {
-    if (s_.AnnouncedField != kNoField && s_.AnnouncedField != field) {
-      Beep();
+    if (otherAnnounced) {
+      Refuse(RefusalReason::AnnouncedFieldFirst);
       return;
     }
     s_.EvalValue = 0;
@@ -188,19 +221,24 @@ void Game::FieldClick(int field, MouseButton button, bool ctrlOnly) {
     EvaluateField(field);
   }
   if (!s_.EvalGo && s_.EvalValue == 0) {
-    Beep();
+    Refuse(otherAnnounced                                             ? RefusalReason::AnnouncedFieldFirst
+           : column == kAnnounce && s_.AnnouncedField == kNoField ? RefusalReason::AnnounceBeforeWriting
+                                                                  : RefusalReason::DiceDoNotMakeField);
     return;
   }
   if (column != kAnnounce && !ctrlOnly) {
     // Poor entries a careless click would waste.
-    if ((row == kMax && s_.EvalValue < 16) || (row == kMin && s_.EvalValue > 15) ||
-        (row == kOnes && s_.EvalValue < 2)) {
-      Beep();
+    std::optional<RefusalReason> poor;
+    if (row == kMax && s_.EvalValue < 16) poor = RefusalReason::MaxNeedsSixteen;
+    if (row == kMin && s_.EvalValue > 15) poor = RefusalReason::MinNeedsFifteenOrLess;
+    if (row == kOnes && s_.EvalValue < 2) poor = RefusalReason::OnesNeedTwo;
+    if (poor) {
+      Refuse(*poor);
       return;
     }
   }
   if (s_.EvalValue == 0 && !ctrlOnly && row == kOnes) {
-    Beep();
+    Refuse(RefusalReason::OnesNeedTwo);
     return;
   }
   s_.Controls.RollButtonEnabled = false;
@@ -268,6 +306,11 @@ void Game::AnnounceField(int field) {
   PaintField(field, kColourOpen);
   PlaySound(kSoundAnnounce);
   s_.AnnouncedField = field;
+}
+
+void Game::Refuse(RefusalReason reason) {
+  view_->Beep();
+  view_->Refused(reason);
 }
 
 void Game::ShowSheet(int player) {

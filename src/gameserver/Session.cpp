@@ -422,7 +422,7 @@ QString Session::SendButton(const QString& typed) {
   QString box = typed;
   if (text == Text(TextId::ChatPlaceholder, true) || text == Text(TextId::ChatPlaceholder, false)) box.clear();
   if (text.isEmpty() || box.isEmpty()) {
-    game_.Beep();
+    game_.Refuse(RefusalReason::EmptyChatLine);
     return box;
   }
   if (text.endsWith(QLatin1String(":quit")) || text == QLatin1String("quit")) {

@@ -24,7 +24,7 @@ QString DirectSession::SendButton(const QString& typed) {
   const QString cleaned = Q(text);
   if (cleaned == Text(TextId::ChatPlaceholder, true) || cleaned == Text(TextId::ChatPlaceholder, false)) box.clear();
   if (text.empty() || box.isEmpty()) {
-    game_.Beep();
+    game_.Refuse(RefusalReason::EmptyChatLine);
     return box;
   }
   const GameState& s = game_.State();

@@ -85,7 +85,7 @@ void DirectSession::ShowNetworkPanel() {
 bool DirectSession::SetupOk(const QString& address, const QString& port, const QString& serverPort) {
   const QString host = address.trimmed(), portText = port.trimmed();
   if (!server_ && (host.isEmpty() || portText.isEmpty())) {
-    game_.Beep();
+    game_.Refuse(RefusalReason::AddressAndPortMissing);
     return false;
   }
   panel_.SetupVisible = false;

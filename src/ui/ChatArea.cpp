@@ -52,6 +52,8 @@ ChatArea::ChatArea(QWidget* client) : QObject(client) {
   send_->setObjectName(QStringLiteral("sendButton"));
   send_->setGeometry(G::kSendButton);
   send_->setFont(SheetFont(true));
+  // Enter in the box sends the line, as the button does.
+  connect(input_, &QLineEdit::returnPressed, send_, &QPushButton::click);
 
   status_ = new QLabel(bar_);
   status_->setObjectName(QStringLiteral("statusLabel"));

@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLayout>
@@ -26,7 +27,10 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
       view_(parts_, sound_),
       results_(parts_, view_),
       computer_(&view_),
-      game_(nullptr, &computer_, &dice_) {  // the view joins once the widgets exist
+      game_(nullptr, &computer_, &dice_),  // the view joins once the widgets exist
+      keyboard_(parts_, game_, [this](int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        FieldClicked(field, button, modifiers);
+      }) {
   pictures::EnsureEmbeddedAssets();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Zok Dorv (Net+) v15.02"));
@@ -34,6 +38,7 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   setCursor(pictures::Pointer());
 
   BuildAreas();
+  pictures_ = new WindowPictures(parts_, view_, this);
   parts_.menus.Build(menuBar());
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   view_.SetGame(&game_);
@@ -60,6 +65,9 @@ MainWindow::MainWindow(const QString& localeLanguageName, QWidget* parent)
   parts_.statistics->installEventFilter(this);
   Zoom::Set(StartZoom());
   ApplyZoom();
+  // The keys play on the board from the start; a name box takes them once it is clicked.
+  parts_.sheet->EnableKeyboardCursor();
+  parts_.sheet->setFocus(Qt::OtherFocusReason);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     adjustSize();
@@ -103,6 +111,7 @@ void MainWindow::BuildAreas() {
   parts_.network = new NetworkPanel(client);
   parts_.network->setGeometry(Geometry::kOverlay);
   parts_.network->hide();
+  parts_.notice = new NoticeLine(client);
 }
 
 void MainWindow::ChooseStartLanguage(const QString& localeLanguageName) {
@@ -426,6 +435,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (keyboard_.KeyPressed(event)) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -11,8 +11,10 @@
 #include "config/Configuration.h"
 #include "config/StoredSettings.h"
 #include "engine/Game.h"
+#include "ui/KeyboardPlay.h"
 #include "ui/SoundPlayer.h"
 #include "ui/WindowParts.h"
+#include "ui/WindowPictures.h"
 #include "ui/WindowResults.h"
 #include "ui/WindowView.h"
 #include "ui/WindowNetwork.h"
@@ -38,6 +40,7 @@ class MainWindow : public QMainWindow {
   // The stored SSDP search target of the gateway discovery, read once at start-up.
   int Wen() const;
   SatelliteWindow* Satellite() const { return parts_.satellite; }
+  WindowPictures& Pictures() { return *pictures_; }
 
   // SetLayout(wide): the compact or wide client size; true when the size changed.
   bool SetLayout(bool wide);
@@ -73,6 +76,7 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildAreas();
@@ -101,6 +105,8 @@ class MainWindow : public QMainWindow {
   ClockDiceSource dice_;
   Game game_;
   WindowNetwork* network_ = nullptr;
+  KeyboardPlay keyboard_;
+  WindowPictures* pictures_ = nullptr;
   bool wide_ = false;
   std::function<void(const QUrl&)> urlOpener_;
 };

@@ -1,6 +1,9 @@
 // Building the sheet from the layout table and drawing a player's state on it.
 #include "ui/SheetWidget.h"
 
+#include <QPainter>
+#include <algorithm>
+
 #include "config/Texts.h"
 #include "ui/Gradient.h"
 #include "ui/Pictures.h"
@@ -19,6 +22,26 @@ QRect FieldRect(int column, int label) {
 
 // Label index of row r: rows keep their own index; sums come after them.
 int LabelOfRow(int row) { return row; }
+
+// The keyboard cursor's frame: dark blue outside, white inside, so that it stands out on every
+// field colour and on the black borders between fields.
+class CursorFrame : public QWidget {
+ public:
+  static constexpr int kMargin = 2;
+  explicit CursorFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sheetCursor"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(0x00, 0x00, 0xC0), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+  }
+};
 
 }  // namespace
 
@@ -47,6 +70,7 @@ SheetWidget::SheetWidget(QSize size, QColor gradientCorner, QColor totalColour, 
     field->setGeometry(FieldRect(ColumnOf(f), LabelOfRow(RowOf(f))));
     connect(field, &SheetCell::clicked, this,
             [this, f](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+              if (cursor_) SetCursorField(f);
               if (inputEnabled_) emit fieldClicked(f, button, modifiers);
             });
     fields_[f] = field;
@@ -145,5 +169,45 @@ void SheetWidget::SetCaption(const QString& text) {
 }
 
 void SheetWidget::SetTotalVisible(bool visible) { total_->setVisible(visible); }
+
+void SheetWidget::EnableKeyboardCursor() {
+  if (cursor_) return;
+  setFocusPolicy(Qt::StrongFocus);
+  cursor_ = new CursorFrame(this);
+  PlaceCursor();
+}
+
+void SheetWidget::SetCursorField(int field) {
+  if (!IsField(field)) return;
+  cursorField_ = field;
+  PlaceCursor();
+}
+
+void SheetWidget::MoveCursor(int columns, int rows) {
+  const int column = std::clamp(ColumnOf(cursorField_) + columns, 0, kColumns - 1);
+  const int row = std::clamp(RowOf(cursorField_) + rows, 0, kRows - 1);
+  SetCursorField(FieldIndex(column, row));
+}
+
+bool SheetWidget::CursorShown() const { return cursor_ && cursor_->isVisible(); }
+
+void SheetWidget::PlaceCursor() {
+  if (!cursor_) return;
+  const int m = CursorFrame::kMargin;
+  cursor_->setGeometry(fields_[cursorField_]->geometry().adjusted(-m, -m, m, m));
+  cursor_->raise();
+  // The frame follows the focus: it shows where the keys act only while they act there.
+  cursor_->setVisible(window() && window()->focusWidget() == this);
+}
+
+void SheetWidget::focusInEvent(QFocusEvent* event) {
+  PlaceCursor();
+  QWidget::focusInEvent(event);
+}
+
+void SheetWidget::focusOutEvent(QFocusEvent* event) {
+  if (cursor_ && window() && window()->focusWidget() != this) cursor_->hide();
+  QWidget::focusOutEvent(event);
+}
 
 }  // namespace zokdorv::ui

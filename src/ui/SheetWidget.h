@@ -48,6 +48,15 @@ class SheetWidget : public QWidget {
   void SetCaption(const QString& text);
   void SetTotalVisible(bool visible);
 
+  // The keyboard cursor (main window only): the sheet takes the focus, and while it holds it a
+  // frame marks the field the keys act on. A click on a field moves the cursor there too.
+  void EnableKeyboardCursor();
+  int CursorField() const { return cursorField_; }
+  void SetCursorField(int field);
+  // Moves the cursor by columns and rows, stopping at the sheet's edges.
+  void MoveCursor(int columns, int rows);
+  bool CursorShown() const;
+
  signals:
   void fieldClicked(int field, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void rowLabelClicked(int label);
@@ -61,6 +70,14 @@ class SheetWidget : public QWidget {
   QLabel* caption_ = nullptr;
   QLabel* total_ = nullptr;
   bool inputEnabled_ = true;
+  QWidget* cursor_ = nullptr;
+  int cursorField_ = 0;
+
+  void PlaceCursor();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 }  // namespace zokdorv::ui

@@ -10,6 +10,7 @@
 #include "ui/HotListPanel.h"
 #include "ui/MainMenus.h"
 #include "ui/NetworkPanel.h"
+#include "ui/NoticeLine.h"
 #include "ui/PlayersFrame.h"
 #include "ui/SatelliteWindow.h"
 #include "ui/SheetWidget.h"
@@ -27,6 +28,9 @@ struct WindowParts {
   StatisticsPanel* statistics = nullptr;
   ChatArea* chat = nullptr;
   NetworkPanel* network = nullptr;
+  NoticeLine* notice = nullptr;
+  QPushButton* runPicture = nullptr;         // on the hot list after a test run
+  QPushButton* statisticsPicture = nullptr;  // on the statistics panel
   MainMenus menus;
   QPointer<SatelliteWindow> satellite;
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "config/RefusalTexts.h"
 #include "config/Texts.h"
 #include "net/Inbox.h"
 #include "ui/MessageBox.h"
@@ -32,8 +33,10 @@ void WindowView::ApplyInterfaceTexts() {
   parts_.menus.ApplyLanguage(english);
   parts_.sheet->ApplyLanguage(english);
   parts_.players->setTitle(T(TextId::PlayersFrame));
-  parts_.help->SetText(T(TextId::HelpText));
+  parts_.help->SetText(T(TextId::HelpText) + QStringLiteral("\r\n") + T(TextId::KeysHelp));
   parts_.help->OkButton()->setText(T(TextId::Ok));
+  for (QPushButton* picture : {parts_.runPicture, parts_.statisticsPicture})
+    if (picture) picture->setText(T(TextId::HistogramButton));
   parts_.chat->ApplyLanguage(english);
   if (parts_.network) parts_.network->ApplyLanguage(english);
   if (parts_.statistics) parts_.statistics->SetEnglish(english);
@@ -123,6 +126,8 @@ void WindowView::SyncControls() {
     parts_.sheet->SetTotalVisible(true);
   }
   SetPhaseCaptions();
+  // The picture of a run stays on offer until New Game.
+  if (parts_.runPicture) parts_.runPicture->setVisible(runFinished_ && s.TestRunSinceNewGame && !s.TestModeActive);
   if (network_) network_->ControlsChanged();
 }
 
@@ -193,6 +198,10 @@ void WindowView::PlaySound(int sound) {
 void WindowView::Beep() {
   ++beeps_;
   QApplication::beep();
+}
+
+void WindowView::Refused(RefusalReason reason) {
+  if (parts_.notice) parts_.notice->ShowNotice(RefusalText(reason, parts_.English()));
 }
 
 void WindowView::ShowNotice(Notice notice) {
@@ -268,6 +277,10 @@ void WindowView::LoadStatistics(int variantIndex) {
 }
 
 void WindowView::TestRunStarted() {
+  runHistogram_ = ScoreHistogram();
+  runFinished_ = false;
+  runVariant_ = game_ ? game_->GameVariantIndex() : 0;
+  if (parts_.runPicture) parts_.runPicture->hide();
   parts_.hotList->SetTitle(T(TextId::TestingTitle));
   for (int i = 0; i < kPlayerSlots; ++i) parts_.hotList->SetRow(i, QString(), QString(), false);
 }
@@ -287,7 +300,10 @@ void WindowView::TestRoundStarted(int game, int rounds) {
   pendingRounds_ = rounds;
 }
 
-void WindowView::TestRoundFinished(int, int, const TestFigures& figures) { pendingFigures_ = figures; }
+void WindowView::TestRoundFinished(int, int total, const TestFigures& figures) {
+  pendingFigures_ = figures;
+  runHistogram_.Add(total);
+}
 
 void WindowView::TestRunStopped() { FlushTestCaptions(); }
 
@@ -298,6 +314,9 @@ void WindowView::TestRunFinished(const TestFigures& figures) {
   for (int band = 0; band < TestFigures::kBands; ++band)
     parts_.hotList->SetRow(band + 1, QString::fromStdString(figures.BandCaption(band)),
                            QString::number(figures.BandPercent(band)) + QLatin1Char('%'), true);
+  runAverage_ = figures.Average();
+  runFinished_ = true;
+  if (parts_.runPicture) parts_.runPicture->show();
 }
 
 }  // namespace zokdorv::ui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "ai/ScoreHistogram.h"
 #include "ai/TestRun.h"
 #include "config/Texts.h"
 #include "engine/Game.h"
@@ -56,6 +57,7 @@ class WindowView : public GameView, public TestRunObserver {
   void FieldPainted(int field, std::uint32_t rgb) override;
   void PlaySound(int sound) override;
   void Beep() override;
+  void Refused(RefusalReason reason) override;
   void ShowNotice(Notice notice) override;
   void ControlsChanged() override { SyncControls(); }
   bool PumpEvents() override;
@@ -68,6 +70,12 @@ class WindowView : public GameView, public TestRunObserver {
   void ShowNetworkPanel() override;
   void FieldStored(int player, int throwNumber, int field, int value) override;
   void FieldAnnounced(int player, int field) override;
+
+  // The last test run: its totals in bins, its average and variant; whether it played to its end.
+  const ScoreHistogram& RunHistogram() const { return runHistogram_; }
+  double RunAverage() const { return runAverage_; }
+  int RunVariant() const { return runVariant_; }
+  bool RunFinished() const { return runFinished_; }
 
   // TestRunObserver
   void TestRunStarted() override;
@@ -100,6 +108,10 @@ class WindowView : public GameView, public TestRunObserver {
   int pendingGame_ = 0;  // 0: no round waits to be shown
   int pendingRounds_ = 0;
   std::optional<TestFigures> pendingFigures_;
+  ScoreHistogram runHistogram_;
+  double runAverage_ = 0;
+  int runVariant_ = 0;
+  bool runFinished_ = false;
   void FlushTestCaptions();
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +154,79 @@ TEST(SimulatorRun, JsonCarriesTheFiguresAndTheSpeed) {
   EXPECT_EQ(run.out.front(), '{');
   for (const char* key : {"\"minMaxAvg\":\"minMaxAvg ", "\"bands\":[", "\"gamesPerSecond\":", "\"games\":10"})
     EXPECT_NE(run.out.find(key), std::string::npos) << key;
+}
+
+struct Bin {
+  int from, to;
+  long long count;
+  bool operator==(const Bin&) const = default;
+};
+
+// The histogram of a seeded run agrees with the run's own figures, and the JSON carries the bins
+// that the text shows.
+TEST(SimulatorRun, HistogramBinsAgreeWithTheFigures) {
+  const SimRun run = Simulate("--variant 53 --games 400 --seed 5 --threads 2 --histogram");
+  ASSERT_EQ(run.exit, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  int minimum = 0, maximum = 0, average = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "minMaxAvg %d/%d/%d", &minimum, &maximum, &average), 3) << line;
+  long long bands[4] = {};
+  for (long long& band : bands) {
+    std::getline(lines, line);
+    char name[16];
+    ASSERT_EQ(std::sscanf(line.c_str(), "band %15s %lld", name, &band), 2) << line;
+  }
+  std::vector<Bin> bins;
+  while (std::getline(lines, line)) {
+    Bin b{};
+    int used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "bin %d-%d %lld%n", &b.from, &b.to, &b.count, &used), 3) << line;
+    const std::string bar = line.substr(static_cast<std::size_t>(used));
+    EXPECT_EQ(bar.empty(), b.count == 0) << line;
+    bins.push_back(b);
+  }
+  ASSERT_FALSE(bins.empty());
+  EXPECT_LE(bins.front().from, minimum);
+  EXPECT_GT(bins.front().from + 25, minimum);
+  EXPECT_GE(bins.back().to, maximum);
+  EXPECT_LT(bins.back().to - 25, maximum);
+  long long games = 0, inBand[4] = {};
+  long double sum = 0;
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const Bin& b = bins[i];
+    EXPECT_EQ(b.from % 25, 0);
+    EXPECT_EQ(b.to, b.from + 24);
+    if (i) {
+      EXPECT_EQ(b.from, bins[i - 1].to + 1);
+    }
+    games += b.count;
+    sum += static_cast<long double>(b.count) * b.from;
+    // The band edges 900, 975 and 1100 are bin edges: every bin lies in one band.
+    inBand[b.from >= 1100 ? 0 : b.from >= 975 ? 1 : b.from >= 900 ? 2 : 3] += b.count;
+  }
+  EXPECT_EQ(games, 400);
+  for (int band = 0; band < 4; ++band) EXPECT_EQ(inBand[band], bands[band]) << band;
+  // The average lies within the bins' lower edges and their upper edges.
+  EXPECT_LE(sum / games, average + 1);
+  EXPECT_GE(sum / games + 24, average);
+
+  const SimRun json = Simulate("--variant 53 --games 400 --seed 5 --json");
+  ASSERT_EQ(json.exit, 0);
+  const std::size_t at = json.out.find("\"histogram\":[");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<Bin> carried;
+  const char* p = json.out.c_str() + at + std::strlen("\"histogram\":[");
+  Bin b{};
+  int used = 0;
+  while (std::sscanf(p, "{\"from\":%d,\"to\":%d,\"count\":%lld}%n", &b.from, &b.to, &b.count, &used) == 3) {
+    carried.push_back(b);
+    p += used;
+    if (*p == ',') ++p;
+  }
+  EXPECT_EQ(*p, ']');
+  EXPECT_EQ(carried, bins);
 }
 
 TEST(SimulatorRun, DiceScriptPinsWholeTurnsAndStopsWhenItRunsOut) {

@@ -1,4 +1,4 @@
-// A GameView for tests: counts beeps, sounds, notices and game ends, and keeps the writes.
+// A GameView for tests: counts beeps, sounds, notices, refusals and game ends, and keeps the writes.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,7 @@ class RecordingView : public GameView {
   int Beeps = 0;
   std::vector<int> Sounds;
   std::vector<Notice> Notices;
+  std::vector<RefusalReason> Refusals;
   std::vector<Write> Writes;
   std::vector<int> Announced;
   int GamesEnded = 0;
@@ -30,6 +31,7 @@ class RecordingView : public GameView {
   void Beep() override { ++Beeps; }
   void PlaySound(int sound) override { Sounds.push_back(sound); }
   void ShowNotice(Notice notice) override { Notices.push_back(notice); }
+  void Refused(RefusalReason reason) override { Refusals.push_back(reason); }
   void FieldAnnounced(int, int field) override { Announced.push_back(field); }
   void FieldStored(int player, int throwNumber, int field, int value) override {
     Writes.push_back({player, throwNumber, field, value});
