@@ -332,6 +332,17 @@ constexpr TextRow kTexts[] = {
     {T::GsPlayersDefinedStart, "You have defined ", "Definirali ste "},
     {T::GsPlayersDefinedEnd, " players in options on Game Server.", " igrača u opcijama na Game Serveru."},
     {T::GsWaitForAllPlayers, "Wait for all players to join.", "Pričekajte sve ostale igrače."},
+    {T::GsRelayUnreachable, "* The Game Server cannot be reached. Still trying...",
+     "* Game Server nije dostupan. Pokušavam dalje..."},
+    {T::GsRelayAnswersAgain, "* The Game Server answers again.", "* Game Server ponovo odgovara."},
+    {T::GsAddressMenu, "Game Server address...", "Adresa Game Servera..."},
+    {T::GsAddressTitle, "Zok Dorv - Game Server address", "Zok Dorv - Adresa Game Servera"},
+    {T::GsAddressPrompt, "Address of the Game Server (host or host:port):",
+     "Adresa Game Servera (host ili host:port):"},
+    {T::GsAddressInvalid,
+     "Please enter a host name, an IPv4 address or an IPv6 address in [ ], optionally followed by : and a port "
+     "from 1 to 65535.",
+     "Molim unesite ime hosta, IPv4 adresu ili IPv6 adresu u [ ], po želji s : i portom od 1 do 65535."},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

@@ -50,6 +50,9 @@ enum class TextId : int {
   GsGameIdTitle, GsGameIdPrompt, GsOtherPlayerOffline, GsPublicGame, GsPrivateGame, GsYourNickname,
   GsYouAreServer, GsWaitForPlay, GsYouAreClient, GsStatus, GsConnecting, GsPlayersDefinedStart,
   GsPlayersDefinedEnd, GsWaitForAllPlayers,
+  // Ours beside them: the relay's reachability in the chat, the Game Server address dialog.
+  GsRelayUnreachable, GsRelayAnswersAgain, GsAddressMenu, GsAddressTitle, GsAddressPrompt,
+  GsAddressInvalid,
   Count
 };
 

@@ -23,7 +23,9 @@ Transport::Transport(TransportClient& client, QObject* parent) : QObject(parent)
     sockets_[i] = socket;
     connect(socket, &net::Socket::ConnectEvent, this, [this, i] { OnConnect(i); });
     connect(socket, &net::Socket::DataArrival, this, [this, i](int) { OnDataArrival(i); });
-    connect(socket, &net::Socket::ErrorEvent, this, [this, i](int, const QString&, const QString&) { OnError(i); });
+    connect(socket, &net::Socket::ErrorEvent, this,
+            [this, i](int error, const QString&, const QString&) { OnError(i, error); });
+    socket->SetLookupLimit(kLookupLimitMs);
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(kRequestDelayMs);
@@ -33,6 +35,7 @@ Transport::Transport(TransportClient& client, QObject* parent) : QObject(parent)
   watchdog_.setInterval(pollStep_ * 500);
   connect(&watchdog_, &QTimer::timeout, this, &Transport::WatchdogTick);
   idle_.fill(true);
+  clock_.start();
   const QString timingFolder = qEnvironmentVariable("ZOKDORV_RELAY_TIMING");
   if (!timingFolder.isEmpty()) {
     timing_ = std::make_unique<QFile>(timingFolder + QStringLiteral("/timing-%1.log").arg(QCoreApplication::applicationPid()));
@@ -255,10 +258,11 @@ void Transport::OnConnect(int i) {
   SendRelayRequest(PostQuery(MyPlayerNumber, next, GameID, GameCode, ring_[next % kRingSize]), 0);
 }
 
-void Transport::OnError(int i) {
+void Transport::OnError(int i, int error) {
   sockets_[i]->CloseSck();
   // A refused or failed connection is a failed post: the relay cannot take the quit now.
   if (i == 0 && quitSeq_ > 0) quitPostFailed_ = true;
+  if (!RequestFailed(i, error)) return;
   if (!client_.ExitRequested()) ArmSocket(i);
 }
 
@@ -271,6 +275,7 @@ void Transport::OnDataArrival(int i) {
   const ReplyState state = CheckReply(received);
   if (state == ReplyState::Refused) {
     socket->CloseSck();
+    RequestFailed(i, 0);
     if (i == 0 && relay_.Host.empty() && client_.PlayOn()) {
       ++directoryAttempts_;
       if (directoryAttempts_ >= kDirectoryAttempts) {
@@ -288,6 +293,7 @@ void Transport::OnDataArrival(int i) {
     }
     return;
   }
+  RequestAnswered();
   QByteArray taken;
   socket->GetData(taken);
   const quint64 play = play_;
@@ -390,6 +396,8 @@ void Transport::WatchdogTick() {
       watchdog_.setInterval(pollStep_ * 500);
     }
     ticksSinceConnect_[i] = 0;
+    // A request still under way after two periods has timed out.
+    if (!idle_[i]) RequestFailed(i, 0);
     ArmSocket(i);
   }
 }
@@ -418,6 +426,7 @@ void Transport::Reset() {
   quitSeq_ = 0;
   quitPostFailed_ = false;
   armedDelay_.fill(-1);
+  reachability_.Reset();
   CloseAll();
   SessionEstablished = false;
 }
