@@ -206,7 +206,8 @@ void Transport::PostQuit(const QString& name, bool closing) {
       QThread::msleep(2);
     }
   }
-  clock.restart();
+  // The answer's limit counts from the post, which went out as the grace began: closing during
+  // an outage takes the grace plus at most what is left of one request's time.
   // Messages still waiting go first: the wait lasts until the quit itself is acknowledged, unless
   // the relay cannot be reached or refuses it.
   while (postedSeq_ < quitSeq_ && !quitPostFailed_ && QuitPending && SessionEstablished &&
