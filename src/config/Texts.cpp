@@ -343,6 +343,7 @@ constexpr TextRow kTexts[] = {
      "Please enter a host name, an IPv4 address or an IPv6 address in [ ], optionally followed by : and a port "
      "from 1 to 65535.",
      "Molim unesite ime hosta, IPv4 adresu ili IPv6 adresu u [ ], po želji s : i portom od 1 do 65535."},
+    {T::GsAddressCancel, "Cancel", "Odustani"},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

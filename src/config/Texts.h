@@ -52,7 +52,7 @@ enum class TextId : int {
   GsPlayersDefinedEnd, GsWaitForAllPlayers,
   // Ours beside them: the relay's reachability in the chat, the Game Server address dialog.
   GsRelayUnreachable, GsRelayAnswersAgain, GsAddressMenu, GsAddressTitle, GsAddressPrompt,
-  GsAddressInvalid,
+  GsAddressInvalid, GsAddressCancel,
   Count
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "config/TextFile.h"
+#include "gameserver/GameServerAddress.h"
 
 namespace zokdorv::gameserver {
 namespace {
@@ -116,16 +117,12 @@ void Transport::StartDirectoryFetch() {
   if (state >= net::Socket::kResolving && state <= net::Socket::kConnected) return;
   socket->CloseSck();
   socket->SetLocalPort(0);
-  QString host = directoryHost_;
-  int port = 80;
-  const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-  if (colon > 0) {
-    bool ok = false;
-    const int given = host.mid(colon + 1).toInt(&ok);
-    if (ok && given > 0 && given < 65536) port = given;
-    host = host.left(colon);
+  const std::optional<GameServerAddress> address = ParseGameServerAddress(directoryHost_);
+  if (!address) {
+    client_.DirectoryFailed(TransportClient::DirectoryEnd::NotFound, QString());
+    return;
   }
-  if (socket->Connect(host, port) != 0) ArmSocket(0);
+  if (socket->Connect(address->host, address->port) != 0) ArmSocket(0);
 }
 
 void Transport::StartRequest(int i) {

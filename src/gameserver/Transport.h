@@ -60,7 +60,12 @@ class Transport : public QObject {
   ~Transport() override;
 
   // "host" or "host:port" of the web host that serves the directory file.
-  void SetDirectoryHost(const QString& hostAndPort) { directoryHost_ = hostAndPort.trimmed(); }
+  // A new directory host forgets the relay the old one named.
+  void SetDirectoryHost(const QString& hostAndPort) {
+    const QString host = hostAndPort.trimmed();
+    if (host != directoryHost_) relay_ = RelayAddress{};
+    directoryHost_ = host;
+  }
   const QString& DirectoryHost() const { return directoryHost_; }
 
   // Session values, set by the session from relay replies.

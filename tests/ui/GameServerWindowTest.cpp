@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "support/FakeRelay.h"
+#include "ui/GameServerAddressDialog.h"
 #include "ui/MessageBox.h"
 
 using namespace zokdorv;
@@ -19,9 +20,9 @@ constexpr int kWait = 10000;
 
 // A window of two players pointed at the relay; the boxes it asks are answered and recorded.
 struct GameServerWindow {
-  explicit GameServerWindow(FakeRelay& relay) {
+  explicit GameServerWindow(FakeRelay& relay, bool addressGiven = true) {
     f.parts().menus.playerCounts[1]->trigger();
-    network().SetGameServerHost(relay.hostAndPort());
+    if (addressGiven) network().SetGameServerHost(relay.hostAndPort());
     network().SetName(QStringLiteral("Ana"));
     SetInputBoxHook([this](const QString& message, const QString&) {
       asked << message;
@@ -47,6 +48,16 @@ class GameServerWindowTest : public QObject {
  private slots:
   void commandLineAnswersServeTheFirstPlayOnly();
   void typedQuitEmptiesTheInputBox();
+  void theFirstGameServerCommandAsksForTheAddressAndStoresIt();
+
+ public:
+  GameServerWindowTest() {
+    // The stored setting of this run only, never the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+  }
+
+ private:
+  QTemporaryDir settings_;
 };
 
 void GameServerWindowTest::commandLineAnswersServeTheFirstPlayOnly() {
@@ -85,6 +96,47 @@ void GameServerWindowTest::typedQuitEmptiesTheInputBox() {
   QCOMPARE(input->text(), QString());
   // The name the create command asked for.
   QCOMPARE(zokdorv::testing::Posted(relay).last(), QStringLiteral("Bo:quit"));
+}
+
+void GameServerWindowTest::theFirstGameServerCommandAsksForTheAddressAndStoresIt() {
+  FakeRelay relay;
+  StandardRelay(relay, 1);
+  // Answers in turn: cancel; then text that is no address, then the relay's.
+  QList<std::optional<QString>> answers{std::nullopt, QStringLiteral("relay|x:80"), relay.hostAndPort(),
+                                        QStringLiteral("  [::1]:8081 ")};
+  QStringList shownWith;
+  SetGameServerAddressHook([&](const QString& current) {
+    shownWith << current;
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+  });
+  const auto stored = [] { return WindowNetwork::StoredGameServerHost(); };
+  {
+    GameServerWindow w(relay, false);
+    QCOMPARE(stored(), QString());
+    // Cancelled: no play, nothing sent.
+    w.trigger(gameserver::Session::kCreate);
+    QVERIFY(!w.session().On());
+    QCOMPARE(relay.requests.size(), 0);
+    // Refused text asks again; the address is stored and the play goes to it.
+    w.trigger(gameserver::Session::kCreate);
+    QTRY_VERIFY_WITH_TIMEOUT(w.session().Relay().SessionEstablished, kWait);
+    QCOMPARE(stored(), relay.hostAndPort());
+    QCOMPARE(shownWith, (QStringList{QString(), QString(), QString()}));
+    // The menu item: greyed during the play; afterwards it shows the address and changes it.
+    QVERIFY(!w.f.parts().menus.gameServerAddress->isEnabled());
+    w.trigger(kDisconnectItem);
+    QVERIFY(w.f.parts().menus.gameServerAddress->isEnabled());
+    w.f.parts().menus.gameServerAddress->trigger();
+    QCOMPARE(shownWith.last(), relay.hostAndPort());
+    QCOMPARE(stored(), QStringLiteral("[::1]:8081"));
+    QCOMPARE(w.session().Relay().DirectoryHost(), QStringLiteral("[::1]:8081"));
+  }
+  // A later run reads it and asks nothing.
+  const qsizetype asked = shownWith.size();
+  GameServerWindow again(relay, false);
+  QCOMPARE(again.session().Relay().DirectoryHost(), QStringLiteral("[::1]:8081"));
+  SetGameServerAddressHook({});
+  QCOMPARE(shownWith.size(), asked);
 }
 
 QTEST_MAIN(GameServerWindowTest)
