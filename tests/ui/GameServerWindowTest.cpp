@@ -2,6 +2,12 @@
 // and the menu commands after them, and the chat's quit.
 #include <QtTest>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "WindowTestSupport.h"
 #include "support/FakeRelay.h"
 #include "ui/GameServerAddressDialog.h"
@@ -49,6 +55,7 @@ class GameServerWindowTest : public QObject {
   void commandLineAnswersServeTheFirstPlayOnly();
   void typedQuitEmptiesTheInputBox();
   void theFirstGameServerCommandAsksForTheAddressAndStoresIt();
+  void theAddressDialogKeepsRefusedTextAndFramingOut();
 
  public:
   GameServerWindowTest() {
@@ -137,6 +144,41 @@ void GameServerWindowTest::theFirstGameServerCommandAsksForTheAddressAndStoresIt
   QCOMPARE(again.session().Relay().DirectoryHost(), QStringLiteral("[::1]:8081"));
   SetGameServerAddressHook({});
   QCOMPARE(shownWith.size(), asked);
+}
+
+// The dialog itself: "|" cannot be typed, OK with text that is no address keeps it open with
+// the note, a usable address closes it trimmed.
+void GameServerWindowTest::theAddressDialogKeepsRefusedTextAndFramingOut() {
+  std::optional<QString> result = QStringLiteral("not run");
+  bool noteShown = false, stillOpen = false;
+  // Should a check below fail, the dialog is closed instead of waiting for ever.
+  QObject guard;
+  QTimer::singleShot(kWait, &guard, [] {
+    if (QWidget* open = QApplication::activeModalWidget()) open->close();
+  });
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("address"));
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("invalid"));
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(input && note && box);
+    QCOMPARE(input->text(), QStringLiteral("old.example.org"));
+    input->clear();
+    QTest::keyClicks(input, QStringLiteral("relay example.org"));
+    box->button(QDialogButtonBox::Ok)->click();
+    noteShown = note->isVisible();
+    stillOpen = dialog->isVisible();
+    if (qEnvironmentVariableIsSet("ZOKDORV_SHOT")) dialog->grab().save(qEnvironmentVariable("ZOKDORV_SHOT"));
+    input->clear();
+    QTest::keyClicks(input, QStringLiteral(" relay|.example.org:8080 "));
+    QCOMPARE(input->text(), QStringLiteral(" relay.example.org:8080 "));
+    box->button(QDialogButtonBox::Ok)->click();
+  });
+  result = AskGameServerAddress(QStringLiteral("old.example.org"), true, nullptr);
+  QVERIFY(noteShown);
+  QVERIFY(stillOpen);
+  QCOMPARE(result, std::optional<QString>(QStringLiteral("relay.example.org:8080")));
 }
 
 QTEST_MAIN(GameServerWindowTest)
