@@ -362,6 +362,18 @@ constexpr TextRow kTexts[] = {
     {T::HistogramAverage, "average", "prosjek"},
     {T::HistogramGames, "games", "igre"},
     {T::HistogramTooFew, "Too few games for a picture.", "Premalo igara za sliku."},
+    {T::GsRelayUnreachable, "* The Game Server cannot be reached. Still trying...",
+     "* Game Server nije dostupan. Pokušavam dalje..."},
+    {T::GsRelayAnswersAgain, "* The Game Server answers again.", "* Game Server ponovo odgovara."},
+    {T::GsAddressMenu, "Game Server address...", "Adresa Game Servera..."},
+    {T::GsAddressTitle, "Zok Dorv - Game Server address", "Zok Dorv - Adresa Game Servera"},
+    {T::GsAddressPrompt, "Address of the Game Server (host or host:port):",
+     "Adresa Game Servera (host ili host:port):"},
+    {T::GsAddressInvalid,
+     "Please enter a host name, an IPv4 address or an IPv6 address in [ ], optionally followed by : and a port "
+     "from 1 to 65535.",
+     "Molim unesite ime hosta, IPv4 adresu ili IPv6 adresu u [ ], po želji s : i portom od 1 do 65535."},
+    {T::GsAddressCancel, "Cancel", "Odustani"},
 };
 
 // The table is indexed by TextId: every row must sit at its own id.

@@ -56,6 +56,9 @@ enum class TextId : int {
   SeatTakenOverStart, SeatTakenOverEnd,
   // Beyond the original interface: the keys, listed after the help text; the score histogram.
   KeysHelp, HistogramTitle, HistogramButton, HistogramAverage, HistogramGames, HistogramTooFew,
+  // Ours beside them: the relay's reachability in the chat, the Game Server address dialog.
+  GsRelayUnreachable, GsRelayAnswersAgain, GsAddressMenu, GsAddressTitle, GsAddressPrompt,
+  GsAddressInvalid, GsAddressCancel,
   Count
 };
 

@@ -26,6 +26,9 @@ Session::Session(Game& game, net::DirectSession& direct, QObject* parent)
     : QObject(parent), game_(game), direct_(direct), transport_(*this, this) {
   direct_.gameServer = this;
   transport_.SessionRequested = true;  // as after every reset: no request due
+  connect(&transport_, &Transport::relayReachable, this, [this](bool reachable) {
+    Chat(T(reachable ? TextId::GsRelayAnswersAgain : TextId::GsRelayUnreachable));
+  });
 }
 
 // The window's pump is set once, on the direct session both plays share.

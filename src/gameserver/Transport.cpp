@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "config/TextFile.h"
+#include "gameserver/GameServerAddress.h"
 
 namespace zokdorv::gameserver {
 namespace {
@@ -23,7 +24,9 @@ Transport::Transport(TransportClient& client, QObject* parent) : QObject(parent)
     sockets_[i] = socket;
     connect(socket, &net::Socket::ConnectEvent, this, [this, i] { OnConnect(i); });
     connect(socket, &net::Socket::DataArrival, this, [this, i](int) { OnDataArrival(i); });
-    connect(socket, &net::Socket::ErrorEvent, this, [this, i](int, const QString&, const QString&) { OnError(i); });
+    connect(socket, &net::Socket::ErrorEvent, this,
+            [this, i](int error, const QString&, const QString&) { OnError(i, error); });
+    socket->SetLookupLimit(kLookupLimitMs);
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(kRequestDelayMs);
@@ -33,6 +36,7 @@ Transport::Transport(TransportClient& client, QObject* parent) : QObject(parent)
   watchdog_.setInterval(pollStep_ * 500);
   connect(&watchdog_, &QTimer::timeout, this, &Transport::WatchdogTick);
   idle_.fill(true);
+  clock_.start();
   const QString timingFolder = qEnvironmentVariable("ZOKDORV_RELAY_TIMING");
   if (!timingFolder.isEmpty()) {
     timing_ = std::make_unique<QFile>(timingFolder + QStringLiteral("/timing-%1.log").arg(QCoreApplication::applicationPid()));
@@ -113,16 +117,12 @@ void Transport::StartDirectoryFetch() {
   if (state >= net::Socket::kResolving && state <= net::Socket::kConnected) return;
   socket->CloseSck();
   socket->SetLocalPort(0);
-  QString host = directoryHost_;
-  int port = 80;
-  const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-  if (colon > 0) {
-    bool ok = false;
-    const int given = host.mid(colon + 1).toInt(&ok);
-    if (ok && given > 0 && given < 65536) port = given;
-    host = host.left(colon);
+  const std::optional<GameServerAddress> address = ParseGameServerAddress(directoryHost_);
+  if (!address) {
+    client_.DirectoryFailed(TransportClient::DirectoryEnd::NotFound, QString());
+    return;
   }
-  if (socket->Connect(host, port) != 0) ArmSocket(0);
+  if (socket->Connect(address->host, address->port) != 0) ArmSocket(0);
 }
 
 void Transport::StartRequest(int i) {
@@ -203,7 +203,8 @@ void Transport::PostQuit(const QString& name, bool closing) {
       QThread::msleep(2);
     }
   }
-  clock.restart();
+  // The answer's limit counts from the post, which went out as the grace began: closing during
+  // an outage takes the grace plus at most what is left of one request's time.
   // Messages still waiting go first: the wait lasts until the quit itself is acknowledged, unless
   // the relay cannot be reached or refuses it.
   while (postedSeq_ < quitSeq_ && !quitPostFailed_ && QuitPending && SessionEstablished &&
@@ -255,10 +256,11 @@ void Transport::OnConnect(int i) {
   SendRelayRequest(PostQuery(MyPlayerNumber, next, GameID, GameCode, ring_[next % kRingSize]), 0);
 }
 
-void Transport::OnError(int i) {
+void Transport::OnError(int i, int error) {
   sockets_[i]->CloseSck();
   // A refused or failed connection is a failed post: the relay cannot take the quit now.
   if (i == 0 && quitSeq_ > 0) quitPostFailed_ = true;
+  if (!RequestFailed(i, error)) return;
   if (!client_.ExitRequested()) ArmSocket(i);
 }
 
@@ -271,6 +273,7 @@ void Transport::OnDataArrival(int i) {
   const ReplyState state = CheckReply(received);
   if (state == ReplyState::Refused) {
     socket->CloseSck();
+    RequestFailed(i, 0);
     if (i == 0 && relay_.Host.empty() && client_.PlayOn()) {
       ++directoryAttempts_;
       if (directoryAttempts_ >= kDirectoryAttempts) {
@@ -288,6 +291,7 @@ void Transport::OnDataArrival(int i) {
     }
     return;
   }
+  RequestAnswered();
   QByteArray taken;
   socket->GetData(taken);
   const quint64 play = play_;
@@ -390,6 +394,8 @@ void Transport::WatchdogTick() {
       watchdog_.setInterval(pollStep_ * 500);
     }
     ticksSinceConnect_[i] = 0;
+    // A request still under way after two periods has timed out.
+    if (!idle_[i]) RequestFailed(i, 0);
     ArmSocket(i);
   }
 }
@@ -418,6 +424,7 @@ void Transport::Reset() {
   quitSeq_ = 0;
   quitPostFailed_ = false;
   armedDelay_.fill(-1);
+  reachability_.Reset();
   CloseAll();
   SessionEstablished = false;
   Ending = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "gameserver/RelayProtocol.h"
+#include "gameserver/RelayReachability.h"
 #include "net/Socket.h"
 
 namespace zokdorv::gameserver {
@@ -51,12 +53,20 @@ class Transport : public QObject {
   static constexpr int kQuitGraceMs = 2000;
   // The quit post waits for its answer at most this long, so a dead relay cannot hold the exit.
   static constexpr int kQuitAnswerMs = 5000;
+  // Every name lookup of a relay socket is cut off after this long: a resolver that does not
+  // answer fails the attempt instead of holding it for its own time-out.
+  static constexpr int kLookupLimitMs = 3000;
 
   explicit Transport(TransportClient& client, QObject* parent = nullptr);
   ~Transport() override;
 
   // "host" or "host:port" of the web host that serves the directory file.
-  void SetDirectoryHost(const QString& hostAndPort) { directoryHost_ = hostAndPort.trimmed(); }
+  // A new directory host forgets the relay the old one named.
+  void SetDirectoryHost(const QString& hostAndPort) {
+    const QString host = hostAndPort.trimmed();
+    if (host != directoryHost_) relay_ = RelayAddress{};
+    directoryHost_ = host;
+  }
   const QString& DirectoryHost() const { return directoryHost_; }
 
   // Session values, set by the session from relay replies.
@@ -117,11 +127,23 @@ class Transport : public QObject {
   // The window's own event pump is not used while the timers tick; this is for tests.
   void WatchdogTick();
   void RequestTimerTick(int i);
+  // For the tests: how the relay sockets look host names up.
+  void SetNameLookup(const net::Socket::NameLookup& lookup);
+
+ signals:
+  // During an established play: requests have failed for a while with no answer (false), or the
+  // relay answers again after that (true). Once each per outage.
+  void relayReachable(bool reachable);
 
  private:
   void OnConnect(int i);
   void OnDataArrival(int i);
-  void OnError(int i);
+  void OnError(int i, int error);
+  // A request of socket i failed: a socket error (its number), a refused or timed-out request
+  // (0). False when the play ended because of it.
+  bool RequestFailed(int i, int error);
+  // A complete reply arrived on some socket.
+  void RequestAnswered();
   void StartDirectoryFetch();
   // Handles the lines of one tagged segment; false when handling must stop.
   bool HandleLines(int i, const std::vector<std::string>& lines, quint64 play);
@@ -158,6 +180,8 @@ class Transport : public QObject {
   // Bumped by every Reset: a handler that ran the event loop can tell that the play it was
   // working for has ended.
   quint64 play_ = 0;
+  RelayReachability reachability_;
+  QElapsedTimer clock_;
 };
 
 }  // namespace zokdorv::gameserver

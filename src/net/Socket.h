@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QHostInfo;
 class QTcpServer;
 class QTcpSocket;
@@ -113,6 +115,16 @@ class Socket : public QObject {
   int SendData(const QByteArray& bytes);
   int SendData(const char* text);  // UTF-8 source text; keeps literals from being ambiguous
 
+  // How a host name becomes addresses: Qt's resolver unless set (a test hands in one that never
+  // answers). `done` runs later on this thread, and never once `context` is gone.
+  using NameLookup =
+      std::function<void(const QString& name, QObject* context, std::function<void(const QHostInfo&)> done)>;
+  void SetNameLookup(NameLookup lookup) { nameLookup_ = std::move(lookup); }
+  // A name lookup still unanswered after this many milliseconds fails as a host not found
+  // (11001), so a resolver that does not answer cannot hold a connection for its own time-out;
+  // 0 waits as long as the resolver does.
+  void SetLookupLimit(int ms) { lookupLimitMs_ = ms; }
+
   static QString ErrorDescription(int number);
   static int ErrorNumber(QAbstractSocket::SocketError error);
 
@@ -131,6 +143,7 @@ class Socket : public QObject {
   // TCP client (SocketTcpClient.cpp).
   void StartConnecting(const QHostAddress& address);
   void OnHostFound(const QHostInfo& info);
+  void LimitLookup(quint64 generation);
   void OnConnected(QTcpSocket* socket);
   // TCP server (SocketTcpServer.cpp).
   void OnNewConnection(QTcpServer* server);
@@ -168,6 +181,8 @@ class Socket : public QObject {
   QPointer<QTcpServer> server_;
   QPointer<QUdpSocket> udp_;
   int lookupId_ = -1;
+  NameLookup nameLookup_;
+  int lookupLimitMs_ = 0;
 
   // Bumped by every CloseSck, so code that raised an event can tell that the handler closed
   // the connection it was working on.

@@ -1,6 +1,7 @@
 // The socket as a TCP client: connecting to a host by address or by name.
 #include <QHostInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "net/Socket.h"
 #include "net/SocketPrivate.h"
@@ -56,10 +57,26 @@ int Socket::Connect(const QString& remoteHost, int remotePort) {
   }
   state_ = kResolving;
   const quint64 generation = generation_;
-  lookupId_ = QHostInfo::lookupHost(name, this, [this, generation](const QHostInfo& info) {
+  auto found = [this, generation](const QHostInfo& info) {
     if (generation == generation_ && state_ == kResolving) OnHostFound(info);
-  });
+  };
+  if (nameLookup_)
+    nameLookup_(name, this, found);
+  else
+    lookupId_ = QHostInfo::lookupHost(name, this, found);
+  LimitLookup(generation);
   return 0;
+}
+
+void Socket::LimitLookup(quint64 generation) {
+  if (lookupLimitMs_ <= 0) return;
+  QTimer::singleShot(lookupLimitMs_, this, [this, generation] {
+    if (generation != generation_ || state_ != kResolving) return;
+    // Qt's lookup may go on in its thread; its answer is dropped.
+    if (lookupId_ != -1) QHostInfo::abortHostLookup(lookupId_);
+    lookupId_ = -1;
+    RaiseError(kHostNotFound, kHostLookup);
+  });
 }
 
 void Socket::OnHostFound(const QHostInfo& info) {

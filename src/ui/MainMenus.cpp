@@ -42,6 +42,8 @@ void MainMenus::Build(QMenuBar* bar) {
   gameServerItems[2] = Item(gameServer, "gsJoin");
   gameServer->addSeparator();
   gameServerItems[3] = Item(gameServer, "gsDisconnect");
+  gameServer->addSeparator();
+  gameServerAddress = Item(gameServer, "gsAddress");
   gameServer->setEnabled(false);
   game->addSeparator();
   sendEnglish = Submenu(game, "menuSendEnglish");
@@ -142,6 +144,7 @@ void MainMenus::ApplyLanguage(bool english) {
   set(gameServerItems[1], T::GsCreate);
   set(gameServerItems[2], T::GsJoin);
   set(gameServerItems[3], T::GsDisconnect);
+  set(gameServerAddress, T::GsAddressMenu);
   set(sendEnglish, T::SendInEnglish);
   set(sendCroatian, T::SendInCroatian);
   set(showSatellite, T::ShowSatellite);

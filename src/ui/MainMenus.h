@@ -22,6 +22,7 @@ struct MainMenus {
   QAction* networkPlay = nullptr;
   QMenu* gameServer = nullptr;
   std::array<QAction*, 4> gameServerItems{};  // automatic, create, join, disconnect
+  QAction* gameServerAddress = nullptr;        // ours, below them: where the Game Server is
   QMenu* sendEnglish = nullptr;
   QMenu* sendCroatian = nullptr;
   std::array<QAction*, 12> smsEnglish{};  // prepared lines, captions fixed

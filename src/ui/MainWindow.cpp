@@ -451,6 +451,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   network_->Session().SetExitRequested();
   s.TestModeActive = false;
   sound_.StopAll();
+  // Gone from the screen at once: the leave steps may wait for the network a while.
+  hide();
+  if (parts_.satellite) parts_.satellite->hide();
   network_->Quit();
   removeEventFilter(this);
   if (parts_.satellite) parts_.satellite->close();

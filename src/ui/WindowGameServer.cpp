@@ -3,6 +3,7 @@
 
 #include "config/StoredSettings.h"
 #include "config/Texts.h"
+#include "ui/GameServerAddressDialog.h"
 #include "ui/GameServerWaitPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -31,9 +32,16 @@ WindowGameServer::WindowGameServer(MainWindow& window, WindowParts& parts, Windo
       session_(game, direct, this) {}
 
 QString WindowGameServer::StoredGameServerHost() {
-  const auto store = OpenStoredSettings();
-  const QString host = store->value(QLatin1String(kGameServerKey)).toString().trimmed();
-  return host.isEmpty() ? QLatin1String(kDefaultGameServer) : host;
+  return gameserver::ReadGameServerAddress(*OpenStoredSettings());
+}
+
+bool WindowGameServer::AskAddress() {
+  const std::optional<QString> address =
+      AskGameServerAddress(session_.Relay().DirectoryHost(), parts_.English(), &window_);
+  if (!address) return false;
+  gameserver::WriteGameServerAddress(*OpenStoredSettings(), *address);
+  session_.SetDirectoryHost(*address);
+  return true;
 }
 
 void WindowGameServer::Connect() {
@@ -60,9 +68,14 @@ void WindowGameServer::Connect() {
     m.gameServerItems[k]->setCheckable(true);
     connect(m.gameServerItems[k], &QAction::triggered, this, [this, k] {
       ApplyMenu();  // the tick is the session's to set
+      // A play needs to know where the Game Server is: asked once, then stored.
+      if (kCommands[k] != gameserver::Session::kDisconnect && session_.Relay().DirectoryHost().isEmpty() &&
+          !AskAddress())
+        return;
       session_.Command(kCommands[k]);
     });
   }
+  connect(m.gameServerAddress, &QAction::triggered, this, [this] { AskAddress(); });
   connect(&session_, &gameserver::Session::menuChanged, this, &WindowGameServer::ApplyMenu);
   connect(&session_, &gameserver::Session::statusChanged, this,
           [this](const QString& text) { parts_.chat->Status()->setText(text); });
@@ -82,6 +95,8 @@ void WindowGameServer::ApplyMenu() {
   for (int k = 0; k < 4; ++k) m.gameServerItems[k]->setChecked(kCommands[k] == checked);
   for (int k = 0; k < 3; ++k) m.gameServerItems[k]->setEnabled(session_.StartItemsEnabled());
   m.gameServerItems[3]->setEnabled(session_.DisconnectEnabled());
+  // A new address serves the next play, not the one on.
+  m.gameServerAddress->setEnabled(session_.StartItemsEnabled());
   m.networkPlay->setEnabled(!session_.On());
 }
 
@@ -119,6 +134,7 @@ std::optional<QString> WindowGameServer::Ask(gameserver::Session::Question quest
 void WindowGameServer::StartPlay(int item, const QString& gameId) {
   nameAnswer_ = parts_.network->NameEdit()->text();
   gameIdAnswer_ = gameId;
+  if (session_.Relay().DirectoryHost().isEmpty() && !AskAddress()) return;
   session_.Command(item);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/Game.h"
+#include "gameserver/GameServerAddress.h"
 #include "gameserver/Session.h"
 #include "net/DirectSession.h"
 #include "ui/WindowParts.h"
@@ -27,10 +28,12 @@ class WindowGameServer : public QObject {
   gameserver::Session& Session() { return session_; }
   const gameserver::Session& Session() const { return session_; }
 
-  // Where the directory file of the Game Server is looked for: a stored setting with a default.
-  static constexpr char kGameServerKey[] = "Settings/GameServer";
-  static constexpr char kDefaultGameServer[] = "gameserver.zokdorv.example.org";
+  // Where the directory file of the Game Server is looked for: a stored setting, empty when none
+  // is stored (the first Game Server command asks for it).
+  static constexpr const auto& kGameServerKey = gameserver::kGameServerKey;
   static QString StoredGameServerHost();
+  // The address dialog: stores the typed address and uses it from now on. False when cancelled.
+  bool AskAddress();
 
   // Wires the session to the window's widgets and the submenu.
   void Connect();

@@ -38,7 +38,6 @@ class WindowNetwork : public QObject {
 
   // Where the directory file of the Game Server is looked for: a stored setting with a default.
   static constexpr const auto& kGameServerKey = WindowGameServer::kGameServerKey;
-  static constexpr const auto& kDefaultGameServer = WindowGameServer::kDefaultGameServer;
   static QString StoredGameServerHost() { return WindowGameServer::StoredGameServerHost(); }
   void SetGameServerHost(const QString& hostAndPort) { gameServer_.SetDirectoryHost(hostAndPort); }
   // The "Game Server" submenu: 0..2 start a play, 4 "Disconnect".

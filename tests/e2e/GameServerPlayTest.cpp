@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -343,14 +344,18 @@ void GameServerPlayTest::aRefusedPostEndsThePlayOnce() {
 
 void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached_data() {
   QTest::addColumn<bool>("established");
+  QTest::addColumn<bool>("frozen");  // the relay stops answering instead of going down
   // The directory names a relay nobody listens on: the session request waits for it.
-  QTest::newRow("the session request waits") << false;
+  QTest::newRow("the session request waits") << false << false;
   // The relay stops once the play is on: the quit cannot be posted.
-  QTest::newRow("the relay went down") << true;
+  QTest::newRow("the relay went down") << true << false;
+  // The relay's process is stopped: connections are taken, requests never answered.
+  QTest::newRow("the relay stopped answering") << true << true;
 }
 
 void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
   QFETCH(bool, established);
+  QFETCH(bool, frozen);
   const QStringList unreachable{QStringLiteral("--public-host"), QStringLiteral("127.0.0.1:%1").arg(FreePort())};
   QVERIFY(StartRelay(0, established ? QStringList{} : unreachable));
   GameProcess* ana = Launch(QStringLiteral("Ana"), {QStringLiteral("--game-server-play"), QStringLiteral("create"),
@@ -358,7 +363,13 @@ void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
   QVERIFY(ana);
   const QString reached = established ? QStringLiteral("status: Game Server") : QStringLiteral("status: Connecting...");
   QVERIFY(QTest::qWaitFor([&] { return ana->Output().contains(reached); }, kStartMs));
-  if (established) {
+  if (frozen) {
+    ::kill(static_cast<pid_t>(relay_->processId()), SIGSTOP);
+    // Its requests time out until the chat says so.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return ana->Output().contains(QStringLiteral("* The Game Server cannot be reached. Still trying...")); },
+        kStartMs));
+  } else if (established) {
     StopRelay();
   } else {
     QTest::qWait(1000);  // a few of the session request's attempts
@@ -368,6 +379,7 @@ void GameServerPlayTest::closingTheWindowWhileTheRelayCannotBeReached() {
   ana->process.terminate();
   CHECK_EMPTY(ExitProblems({ana}, kShortGameMs));
   qInfo("the window closed and the program ended %lld ms later", static_cast<long long>(closing.elapsed()));
+  if (frozen) ::kill(static_cast<pid_t>(relay_->processId()), SIGCONT);
 }
 
 QTEST_MAIN(GameServerPlayTest)

@@ -1,5 +1,6 @@
 // The Game Server transport and session without windows, against a fake relay on 127.0.0.1 that
 // records every request byte for byte and answers as each test scripts it.
+#include <QHostInfo>
 #include <QtTest>
 
 #include <algorithm>
@@ -30,6 +31,22 @@ using zokdorv::testing::StandardRelay;
 namespace {
 
 constexpr int kWait = 10000;
+
+// A resolver that knows only localhost and, while `silent`, answers nothing at all: a machine
+// whose name server does not answer.
+zokdorv::net::Socket::NameLookup FakeLookup(const bool& silent) {
+  return [&silent](const QString& name, QObject* context, std::function<void(const QHostInfo&)> done) {
+    if (silent) return;
+    QTimer::singleShot(0, context, [name, done] {
+      QHostInfo info;
+      if (name == QLatin1String("localhost"))
+        info.setAddresses({QHostAddress(QHostAddress::LocalHost)});
+      else
+        info.setError(QHostInfo::HostNotFound);
+      done(info);
+    });
+  };
+}
 
 class QuietView : public GameView {
  public:
@@ -98,6 +115,10 @@ class GameServerSessionTest : public QObject {
   void overlongAndEndlessRepliesAreCut();
   void onePlayerIsRefused();
   void relayTextsShowControlCharactersAsQuestionMarks();
+  void aDirectoryHostThatDoesNotResolveIsNotFound_data();
+  void aDirectoryHostThatDoesNotResolveIsNotFound();
+  void theChatSaysOnceThatTheRelayIsAwayAndOnceThatItIsBack_data();
+  void theChatSaysOnceThatTheRelayIsAwayAndOnceThatItIsBack();
 };
 
 void GameServerSessionTest::createSendsTheDirectoryAndSessionRequestsByteForByte() {
@@ -548,6 +569,90 @@ void GameServerSessionTest::relayTextsShowControlCharactersAsQuestionMarks() {
   QVERIFY(QTest::qWaitFor([&] { return polls >= 2 && m.state().Network.NetworkMode == 0; }, kWait));
   QVERIFY2(m.chat.contains(QStringLiteral("Relay?says?[2J?!")), qPrintable(m.chat.join(QLatin1Char('\n'))));
   QVERIFY2(m.chat.contains(QStringLiteral("Game?gone?")), qPrintable(m.chat.join(QLatin1Char('\n'))));
+}
+
+void GameServerSessionTest::aDirectoryHostThatDoesNotResolveIsNotFound_data() {
+  QTest::addColumn<QString>("directory");
+  QTest::addColumn<bool>("silentResolver");
+  // A reserved name that never resolves; with no name server answering, it would be every
+  // attempt's whole resolver time-out, over and over.
+  QTest::newRow("a name under .invalid") << QStringLiteral("zokdorv-directory.invalid:8080") << false;
+  QTest::newRow("a lookup that never answers") << QStringLiteral("directory.example.org") << true;
+}
+
+void GameServerSessionTest::aDirectoryHostThatDoesNotResolveIsNotFound() {
+  QFETCH(QString, directory);
+  QFETCH(bool, silentResolver);
+  const bool silent = true;
+  Machine m(directory);
+  if (silentResolver) m.gs.Relay().SetNameLookup(FakeLookup(silent));
+  m.gs.Command(Session::kCreate);
+  QCOMPARE(m.gs.StatusText(), QStringLiteral("Connecting..."));
+  // One bounded lookup, then the message; nothing was sent anywhere.
+  QVERIFY(QTest::qWaitFor([&] { return !m.messages.isEmpty(); }, zokdorv::gameserver::Transport::kLookupLimitMs + kWait));
+  QCOMPARE(m.messages, QStringList{QStringLiteral("Game Server not found!")});
+  QCOMPARE(m.state().Network.NetworkMode, 0);
+  QCOMPARE(m.gs.Relay().RequestsSent(), 0);
+  QVERIFY(m.gs.StartItemsEnabled());
+}
+
+void GameServerSessionTest::theChatSaysOnceThatTheRelayIsAwayAndOnceThatItIsBack_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("awayMs");
+  QTest::addColumn<int>("lines");  // notices expected: both, or none for a short outage
+  QTest::newRow("connections refused") << QStringLiteral("refused") << 8000 << 2;
+  QTest::newRow("requests unanswered") << QStringLiteral("silent") << 8000 << 2;
+  QTest::newRow("name lookups unanswered") << QStringLiteral("lookup") << 8000 << 2;
+  QTest::newRow("a short outage passes unsaid") << QStringLiteral("refused") << 1500 << 0;
+}
+
+void GameServerSessionTest::theChatSaysOnceThatTheRelayIsAwayAndOnceThatItIsBack() {
+  QFETCH(QString, how);
+  QFETCH(int, awayMs);
+  QFETCH(int, lines);
+  const QString away = QStringLiteral("* The Game Server cannot be reached. Still trying...");
+  const QString back = QStringLiteral("* The Game Server answers again.");
+  FakeRelay relay;
+  bool down = false;
+  StandardRelay(relay, 1, [](const Request& r) -> QByteArray {
+    if (r.value("get_move") == QLatin1String("2_1_1")) return FakeRelay::Reply({":sys69get1:sysNAR* Play."});
+    return FakeRelay::Reply({});
+  });
+  auto standard = relay.answer;
+  relay.answer = [&](const Request& r) -> std::optional<QByteArray> {
+    if (down && how == QLatin1String("silent")) return std::nullopt;
+    return standard(r);
+  };
+  // The directory names the relay by name: every request looks it up.
+  if (how == QLatin1String("lookup")) {
+    auto named = relay.answer;
+    relay.answer = [&relay, named](const Request& r) -> std::optional<QByteArray> {
+      if (r.target.contains("DRV5_GameServer_57.txt")) return relay.Directory("");
+      return named(r);
+    };
+  }
+  const bool& silentLookups = down;
+  Machine m(relay.hostAndPort(), 2);
+  if (how == QLatin1String("lookup")) m.gs.Relay().SetNameLookup(FakeLookup(silentLookups));
+  m.gs.Command(Session::kCreate);
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.OthersPresent() && m.gs.Relay().PostedSeq() == 2; }, kWait));
+
+  down = true;
+  if (how == QLatin1String("refused")) relay.Close();
+  // Said while it is away, and a chat line typed meanwhile waits for the relay.
+  m.gs.SendChatLine(QStringLiteral("still there?"));
+  if (lines > 0) QVERIFY(QTest::qWaitFor([&] { return m.chat.contains(away); }, awayMs));
+  QTest::qWait(lines > 0 ? 1500 : awayMs);
+  down = false;
+  if (how == QLatin1String("refused")) QVERIFY(relay.Reopen());
+  QVERIFY(QTest::qWaitFor([&] { return m.gs.Relay().PostedSeq() == 3; }, kWait));
+  if (lines > 0) QVERIFY(QTest::qWaitFor([&] { return m.chat.contains(back); }, kWait));
+  QTest::qWait(1000);
+  QCOMPARE(m.chat.count(away) + m.chat.count(back), lines);
+  if (lines > 0) QVERIFY(m.chat.indexOf(away) < m.chat.indexOf(back));
+  // The play went on: the line typed during the outage was posted once it was back.
+  QCOMPARE(m.state().Network.NetworkMode, 2);
+  QCOMPARE(Posted(relay).last(), QStringLiteral("Ana:still there?"));
 }
 
 QTEST_MAIN(GameServerSessionTest)

@@ -49,6 +49,7 @@ class FakeRelay : public QObject {
 
   FakeRelay() {
     server_.listen(QHostAddress::LocalHost, 0);
+    port_ = server_.serverPort();
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto* buffer = new QByteArray;
@@ -94,9 +95,11 @@ class FakeRelay : public QObject {
       }
     });
   }
-  quint16 port() const { return server_.serverPort(); }
+  quint16 port() const { return port_; }
   // The relay goes down: connections to its port are refused from now on.
   void Close() { server_.close(); }
+  // It comes back on the same port.
+  bool Reopen() { return server_.listen(QHostAddress::LocalHost, port_); }
   QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
   static QByteArray Reply(const QList<QByteArray>& lines) {
@@ -117,6 +120,7 @@ class FakeRelay : public QObject {
 
  private:
   QTcpServer server_;
+  quint16 port_ = 0;
 };
 
 inline QByteArray Established(int player) {
