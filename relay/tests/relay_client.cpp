@@ -180,6 +180,26 @@ int run_program(const std::vector<std::string>& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+double elapsed_ms(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+std::string read_until_closed(int fd, int limit_ms) {
+  std::string got;
+  auto start = std::chrono::steady_clock::now();
+  while (elapsed_ms(start) < limit_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, std::size_t(n));
+  }
+  return got;
+}
+
 int connect_loopback(int port, const std::string& from) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (!from.empty()) {

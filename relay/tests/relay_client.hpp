@@ -57,6 +57,8 @@ int run_program(const std::vector<std::string>& args, std::string& out);
 // A TCP connection to 127.0.0.1:port, or -1; from another loopback address (127.0.0.2 ...)
 // to act as another client.
 int connect_loopback(int port, const std::string& from = "");
+// Reads fd until the peer closes it or limit_ms passes.
+std::string read_until_closed(int fd, int limit_ms);
 // Sends bytes on a new connection to 127.0.0.1:port, reads until the server closes.
 std::string exchange(int port, const std::string& bytes, int timeout_ms = 10000, const std::string& from = "");
 

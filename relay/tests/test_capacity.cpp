@@ -15,20 +15,6 @@ namespace {
 
 const std::string kFull = "* The Game Server is full. Try again later.";
 
-std::string read_until_closed(int fd, int limit_ms) {
-  std::string got;
-  auto start = std::chrono::steady_clock::now();
-  while (ms_since(start) < limit_ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    got.append(buffer, std::size_t(n));
-  }
-  return got;
-}
-
 // A connection that holds its place: the start of a request that never ends.
 int hold_connection(int port, const std::string& from) {
   int fd = connect_loopback(port, from);

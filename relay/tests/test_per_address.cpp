@@ -31,21 +31,6 @@ Reply forwarded_session(int port, const std::string& from, const std::string& qu
   return parse_reply(exchange(port, with_header(request, "X-Forwarded-For: " + forwarded), 10000, from));
 }
 
-// Reads fd until the relay closes it or limit_ms passes.
-std::string read_until_closed(int fd, int limit_ms) {
-  std::string got;
-  auto start = std::chrono::steady_clock::now();
-  while (ms_since(start) < limit_ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    got.append(buffer, std::size_t(n));
-  }
-  return got;
-}
-
 void send_all(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {

@@ -237,7 +237,13 @@ void DirectSession::OnConnectionRequest(qintptr requestId) {
 void DirectSession::OnConnect(int k) {
   if (game_.State().Network.NetworkMode == 2) return;
   game_.State().Controls.RollButtonVisible = false;
-  if (ConnectedSlotCount() <= 1) {
+  // The first connection starts the list afresh. Other callers may have been accepted already
+  // (their own connects wait their turn), so "first" means no other connection is listed yet.
+  int listed = 0;
+  for (int j = 1; j <= 4; ++j)
+    if (j != k && slots_[j]->State() == Socket::kConnected)
+      for (const HostRow& row : hosts_) listed += row.Handle == slots_[j]->SocketHandle() ? 1 : 0;
+  if (listed == 0) {
     hosts_.clear();
     InsertHostRow(QStringLiteral("server:") + QString::number(slots_[0]->LocalPort()), slots_[0]->SocketHandle());
     UpdateHostEntry(0, Std(QString(type_) + name_));
