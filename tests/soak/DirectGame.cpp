@@ -78,7 +78,10 @@ GameResult PlayDirectGame(std::uint32_t seed, const SoakOptions& o) {
             server.Fixture().parts().menus.newGame->trigger();
             approveAt = clock.elapsed() + approveDelayMs;
           }
-          if (approveAt >= 0 && clock.elapsed() >= approveAt && session.Panel().Visible && JoinedRows(session) == count) {
+          // A client that left before the New Game is not in the lobby any more.
+          const int present = count - (leaver > 0 && left ? 1 : 0);
+          if (approveAt >= 0 && clock.elapsed() >= approveAt && session.Panel().Visible &&
+              JoinedRows(session) == present) {
             approveAt = -1;
             session.Approve();
           }
