@@ -9,6 +9,7 @@
 
 #include "config/Texts.h"
 #include "gameserver/GameServerAddress.h"
+#include "net/Inbox.h"
 #include "ui/FramingFreeInput.h"
 
 namespace zokdorv::ui {
@@ -64,7 +65,11 @@ std::optional<QString> AskGameServerAddress(const QString& current, bool english
   });
   input->selectAll();
   input->setFocus();
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  {
+    // The dialog waits for the user inside whatever opened it: received events wait their turn.
+    const net::EventNesting::Scope nested;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  }
   return input->text().trimmed();
 }
 
