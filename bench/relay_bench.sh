@@ -101,16 +101,17 @@ http {{
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(nginx_port, nginx, "nginx")
 
-    relay, relay_port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, "rps.sqlite")], "rps")
-    names = ("nginx", "get", "put")
-    if BEFORE:
-        before, before_port = children.start_relay(BEFORE, ["--log-level", "warn", "--max-messages", "32767", "--max-games", "100000"]
-                                                   + NO_PER_ADDRESS_LIMITS + ["--threads", str(THREADS), "--store", os.path.join(work, "before.sqlite")],
-                                                   cwd=work)
-        names += ("put_before",)
+    names = ("nginx", "get", "put") + (("put_before",) if BEFORE else ())
     results = {name: [] for name in names}
     lat = {name: [] for name in names}
     for r in range(ROUNDS):
+        # A fresh relay and store each round: the posts' seats are held (and counted against the
+        # relay's capacity) until they expire, and no round should measure the one before.
+        relay, relay_port = start_relay(["--threads", str(THREADS), "--store", os.path.join(work, f"rps-{r}.sqlite")], f"rps-{r}")
+        if BEFORE:
+            before, before_port = children.start_relay(BEFORE, ["--log-level", "warn", "--max-messages", "32767", "--max-games", "100000"]
+                                                       + NO_PER_ADDRESS_LIMITS + ["--threads", str(THREADS), "--store", os.path.join(work, f"before-{r}.sqlite")],
+                                                       cwd=work)
         for name in names:
             if name == "nginx":
                 res = load(["rps", "--port", nginx_port, "--target", "static", "--path", "/small.txt",
@@ -125,9 +126,9 @@ http {{
             lat[name].append(float(res.get("p99_ms", 0)))
             print(f"  round {r + 1} {name:5s}: {float(res.get('rps', 0)):8.0f} requests/s  p50 {res.get('p50_ms')} ms  "
                   f"p99 {res.get('p99_ms')} ms  failed {res.get('failed')}")
-    stop(relay, STOP_GRACE_S)
-    if BEFORE:
-        stop(before, STOP_GRACE_S)
+        stop(relay, STOP_GRACE_S)
+        if BEFORE:
+            stop(before, STOP_GRACE_S)
     stop(nginx, STOP_GRACE_S)
     med = {k: statistics.median(v) for k, v in results.items()}
 

@@ -56,32 +56,45 @@ int run_rps(const Args& a) {
   long max_requests = std::stol(a.get("max-requests", "5000000"));
   const std::string pad(std::size_t(std::stoi(a.get("pad", "0"))), 'x');
 
-  // Prepared players: each in-flight slot posts as its own players, or polls its own game.
+  // Prepared players. get: each in-flight slot polls a message of its own game. put: each slot
+  // posts as one seat until it has posted kPostsPerSeat messages, then takes a fresh seat from
+  // a pool made beforehand; nobody reads these messages, and a seat's share of unread messages
+  // at the relay holds about a hundred of them.
+  constexpr int kPostsPerSeat = 100;
   std::vector<Seat> seats;
   std::vector<int> next_seq;
-  if (target != "static") {
+  std::vector<std::size_t> slot_seat(std::size_t(concurrency), 0);
+  std::size_t fresh = 0;
+  if (target == "get") {
     for (int k = 0; k < concurrency; ++k) {
       Seat a1 = session(port, "?action=create_for_friend&nump=2");
       Seat b1 = session(port, "?action=join_with_friend&game_id=" + a1.id);
-      if (target == "get") {
-        std::string r = blocking(port, game_get("/relay?put_move=2_1&game_code=" + b1.id + "_" + b1.code + "&comnd=Ivo%3Ahello"));
-        if (r.find(":sys78put1") == std::string::npos) {
-          std::fprintf(stderr, "relay_load: post failed: %s\n", r.c_str());
-          return 1;
-        }
+      std::string r = blocking(port, game_get("/relay?put_move=2_1&game_code=" + b1.id + "_" + b1.code + "&comnd=Ivo%3Ahello"));
+      if (r.find(":sys78put1") == std::string::npos) {
+        std::fprintf(stderr, "relay_load: post failed: %s\n", r.c_str());
+        return 1;
       }
       seats.push_back(a1);
-      seats.push_back(b1);
     }
-    next_seq.assign(seats.size(), 1);
+  } else if (target == "put") {
+    // Enough seats for 40,000 posts a second (twice what one relay here takes) over the run
+    // and its warm-up; each game holds 4 connections of the relay's capacity until it expires.
+    long posts = std::min(max_requests, long((seconds + 1.5) * 40000));
+    std::size_t games = std::size_t(posts / (2 * kPostsPerSeat) + concurrency);
+    for (std::size_t g = 0; g < games; ++g) {
+      Seat a1 = session(port, "?action=create_for_friend&nump=2");
+      seats.push_back(a1);
+      seats.push_back(session(port, "?action=join_with_friend&game_id=" + a1.id));
+    }
+    for (auto& s : slot_seat) s = fresh++;
   }
+  next_seq.assign(seats.size(), 1);
 
   Loop loop;
   std::vector<double> latencies;
   long completed = 0, bad = 0, issued = 0;
   double t0 = now_ms();
   double measure_from = t0 + 1000, measure_to = measure_from + seconds * 1000;
-  std::size_t rotate = 0;
   std::function<void(int)> issue = [&](int slot) {
     if (now_ms() >= measure_to || issued >= max_requests) return;
     ++issued;
@@ -91,15 +104,21 @@ int run_rps(const Args& a) {
       bytes = game_get(path);
       expect = "200 OK";
     } else if (target == "put") {
-      // Alternate the slot's two players so that both sequences advance.
-      std::size_t k = std::size_t(slot) * 2 + (rotate++ & 1);
+      std::size_t& k = slot_seat[std::size_t(slot)];
+      if (next_seq[k] > kPostsPerSeat) {
+        if (fresh == seats.size()) {
+          std::fprintf(stderr, "relay_load: every prepared seat has posted %d messages\n", kPostsPerSeat);
+          return;
+        }
+        k = fresh++;
+      }
       Seat& s = seats[k];
       int n = next_seq[k]++;
       bytes = game_get("/relay?put_move=" + std::to_string(s.player) + "_" + std::to_string(n) + "&game_code=" + s.id + "_" +
                        s.code + "&comnd=%3Asys1KC4920" + std::to_string(n % 10) + pad);
       expect = ":sys78put" + std::to_string(n) + "@";
     } else {
-      Seat& s = seats[std::size_t(slot) * 2];
+      Seat& s = seats[std::size_t(slot)];
       bytes = game_get("/relay?get_move=2_1_1&game_code=" + s.id + "_" + s.code);
       expect = ":sys69get1:sysNARIvo:hello@";
     }
