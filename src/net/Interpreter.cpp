@@ -231,9 +231,11 @@ Interpreter::ThrowVerdict Interpreter::ApplyThrow(int sender, const ThrowMessage
 
 void Interpreter::ForgetTrailingRollsBefore(int seat) {
   // A writer's own roll follows his write before the turn after next: once a third player rolls,
-  // a roll of the writer's with the same dice is a turn of his own.
+  // a roll of the writer's with the same dice is a turn of his own. Not on the Game Server: each
+  // player's messages come through a queue of their own, so a computer's last roll may arrive
+  // after any number of the others' rolls; there only the writer's next throw ends the record.
   const int count = game_.State().PlayerCount;
-  if (count < 1) return;
+  if (count < 1 || game_.State().Network.NetworkMode == 2) return;
   for (int writer = 0; writer < count && writer < kPlayerSlots; ++writer)
     if (writer != seat && (writer + 1) % count != seat) lastWrite_[static_cast<std::size_t>(writer + 1)].Valid = false;
 }

@@ -947,8 +947,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, LateRollTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A person sends no roll after his write: his next turn's first roll, even with the dice of that
-// write, is his. On the Game Server every seat is joined as a person, so there the record ends
-// once a third player rolls (here or on this machine).
+// write, is his. In direct play the record ends once a third player rolls (here or on this
+// machine); a computer's last roll has come by then.
 struct PersonRollCase {
   const char* name;
   int networkMode;
@@ -985,9 +985,27 @@ TEST_P(PersonRollTest, HisRollWithTheDiceOfHisLastWriteStartsHisTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, PersonRollTest,
                          ::testing::Values(PersonRollCase{"DirectTwoPlayers", 0, 2},
-                                           PersonRollCase{"DirectThreePlayers", 0, 3},
-                                           PersonRollCase{"GameServerThreePlayers", 2, 3}),
+                                           PersonRollCase{"DirectThreePlayers", 0, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On the Game Server each player's messages come through a queue of their own: a computer's last
+// roll may come after two later players have thrown. It is still its last roll, not an early
+// throw of its next turn that would wait and then replace that turn's dice.
+TEST_F(InterpreterTest, OnTheGameServerALastRollIsKnownAfterTheOthersThrew) {
+  s.Network.NetworkMode = 2;
+  s.Network.NetworkPlay = false;
+  hooks.PlayerNumber = 4;
+  JoinGame(4, 3, kTwoFields);
+  Feed(Roll(1, 0) + Write(1, 0, kFreeOnes, 1), 0);
+  Feed(Roll(1, 1) + Write(1, 1, kFreeOnes, 1), 1);
+  Feed(Roll(1, 2), 2);
+
+  Feed(Roll(1, 0), 0);
+
+  EXPECT_EQ(s.CurrentPlayer, 3);
+  EXPECT_EQ(s.ThrowNumber, 1);
+  EXPECT_EQ(interpreter.HeldSegments(), 0u);
+}
 
 // In direct play the server's own roll can overtake a write it still relays: it waits for it.
 TEST_F(InterpreterTest, ADirectThrowBeforeTheWriteItAnswersWaitsForIt) {
