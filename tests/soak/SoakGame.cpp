@@ -111,6 +111,9 @@ void SoakGame::CheckEnd(GameResult& result) {
       result.failures << QStringLiteral("each write once: ") + e;
   if (const QString e = AbandonedGameConsistent(ends); !e.isEmpty()) result.failures << QStringLiteral("abandoned game: ") + e;
   result.writes = static_cast<int>(WritesAndTotals(LastGame(ends.front().trace)).filter(QStringLiteral("write ")).size());
+  if (result.failures.isEmpty()) return;
+  for (const MachineEnd& m : ends)
+    result.traces << m.name + QStringLiteral(": ") + WritesAndTotals(LastGame(m.trace)).filter(QStringLiteral("write ")).join(QStringLiteral(", "));
 }
 
 QString SoakGame::Situation() const {

@@ -20,6 +20,7 @@ class RelayHost;
 struct GameResult {
   QString scenario;        // what was chosen: machines, seats, events
   QStringList failures;    // "invariant: detail"
+  QStringList traces;      // on a failure: each machine's writes of its last game, to compare
   int writes = 0;          // writes of the finished game on the first machine
   qint64 ms = 0;
 };

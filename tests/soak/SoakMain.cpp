@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         ++t.failures;
         for (const QString& f : r.failures)
           std::fprintf(report, "FAIL %s seed=%u [%s] %s\n", transport, seed, qPrintable(r.scenario), qPrintable(f));
+        for (const QString& line : r.traces) std::fprintf(report, "  %s\n", qPrintable(line));
         std::fprintf(report, "  replay: %s\n", qPrintable(ReplayHint(transport, seed, app.arguments())));
       } else if (o.verbose) {
         std::fprintf(report, "ok %s seed=%u writes=%d %lld ms [%s]\n", transport, seed, r.writes,
