@@ -17,7 +17,10 @@ struct SoakOptions {
   int maxMachines = 5;
   int thinkMaxMs = 150;          // a scripted human's usual longest think
   int gameTimeoutMs = 300000;    // a game not over by then is a hang
-  int stallMs = 45000;           // so is a game with no new write for this long
+  // So is a game with no new write for this long. A lost acknowledgement of a post costs the
+  // Game Server's watchdog two periods (up to 9 s) before the post goes again, and the relay
+  // faults lose up to a tenth of them: five in a row at the start of a play are no hang.
+  int stallMs = 120000;
   int maxRows = 3;               // rows of the random table
   double humanShare = 0.35;      // share of seats the script plays by hand
   // Scenarios; the last two wait on the departed-seat and lost-relay behaviour.
