@@ -7,6 +7,7 @@
 #include "log.hpp"
 #include "log_limit.hpp"
 #include "redis_scripts.hpp"
+#include "seat_share.hpp"
 
 #include <hiredis/hiredis.h>
 #include <sys/socket.h>
@@ -88,10 +89,13 @@ constexpr auto kPingEvery = std::chrono::milliseconds(250);
 class RedisBackend final : public Backend {
  public:
   RedisBackend(const Limits& limits, const RedisAddress& address) : limits_(limits), address_(address) {
-    for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(std::string(kSeat) + s);
-    scripts_.push_back(std::string(kLeave) + kPut);
-    for (auto* s : {kGet, kExpire, kCounts}) scripts_.push_back(s);
-    scripts_.push_back(std::string(kLeave) + kDrop);
+    const std::string shared = "local message_overhead, seat_share = " + std::to_string(kMessageOverheadBytes) + ", " +
+                               std::to_string(kSeatMessageBytes) + "\n" + kQuiet;
+    for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(shared + kSeat + s);
+    scripts_.push_back(shared + kLeave + kPut);
+    scripts_.push_back(shared + kGet);
+    for (auto* s : {kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(shared + kLeave + kDrop);
   }
 
   ~RedisBackend() override {
@@ -174,6 +178,7 @@ class RedisBackend final : public Backend {
       case -2: return {PutResult::OutOfOrder};
       case -3: return {PutResult::TooMany};
       case -4: return {PutResult::Left};
+      case -5: return {PutResult::Wait};
     }
     return {PutResult::Invalid};
   }
@@ -193,7 +198,9 @@ class RedisBackend final : public Backend {
   }
 
   int expire() override {
-    ReplyPtr r(eval(Expire, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    const long long now = now_seconds();
+    ReplyPtr r(eval(Expire, {std::to_string(now - limits_.idle_expiry_seconds), std::to_string(now - limits_.quiet_expiry_seconds),
+                             std::to_string(kExpiryBatch)}));
     return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
   }
 
