@@ -12,12 +12,14 @@
 #include <hiredis/hiredis.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -414,6 +416,18 @@ class RedisBackend final : public Backend {
     log_line(LogLevel::Error, "redis: not answering at " + where() + " (" + why + "); requests get 503 until it does");
   }
 
+  // The ids of games expiry removed, separated by spaces.
+  void removed(const std::string& text) {
+    if (!on_removed) return;
+    std::vector<std::string> ids;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) ids.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    if (!ids.empty()) on_removed(ids);
+  }
+
   void subscribe_loop() {
     while (!stopping_) {
       std::string error;
@@ -430,13 +444,17 @@ class RedisBackend final : public Backend {
         sub_ = c;
       }
       if (stopping_) break;
-      ReplyPtr first(redisCommand(c, "SUBSCRIBE zr:wake"));
+      ReplyPtr first(redisCommand(c, "SUBSCRIBE zr:wake zr:gone"));
       while (!stopping_ && first.r) {
         void* raw = nullptr;
         if (redisGetReply(c, &raw) != REDIS_OK) break;
         ReplyPtr r(raw);
         if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) continue;
         std::string text(r.r->element[2]->str ? r.r->element[2]->str : "", r.r->element[2]->len);
+        if (r.r->element[1]->str && std::string_view(r.r->element[1]->str, r.r->element[1]->len) == "zr:gone") {
+          removed(text);
+          continue;
+        }
         std::size_t colon = text.rfind(':');
         if (colon == std::string::npos || !on_message) continue;
         on_message(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));

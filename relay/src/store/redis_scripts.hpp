@@ -199,11 +199,13 @@ return out
 )LUA";
 
 // ARGV: oldest time allowed to any game, oldest allowed to a game in zr:quiet, the most games
-// to remove. Returns the number removed.
+// to remove. Returns the number removed; their ids go to every instance on "zr:gone".
 inline constexpr const char* kExpire = R"LUA(
 local batch = tonumber(ARGV[3])
+local all = {}
 local function remove(ids)
   for _, id in ipairs(ids) do
+    table.insert(all, id)
     redis.call('DEL', 'zr:game:' .. id, 'zr:msgs:' .. id .. ':1', 'zr:msgs:' .. id .. ':2', 'zr:msgs:' .. id .. ':3', 'zr:msgs:' .. id .. ':4', 'zr:msgs:' .. id .. ':5')
     redis.call('ZREM', 'zr:active', id)
     redis.call('ZREM', 'zr:quiet', id)
@@ -213,6 +215,7 @@ local function remove(ids)
 end
 local n = remove(redis.call('ZRANGEBYSCORE', 'zr:active', '-inf', '(' .. ARGV[1], 'LIMIT', 0, batch))
 if n < batch then n = n + remove(redis.call('ZRANGEBYSCORE', 'zr:quiet', '-inf', '(' .. ARGV[2], 'LIMIT', 0, batch - n)) end
+if n > 0 then redis.call('PUBLISH', 'zr:gone', table.concat(all, ' ')) end
 return n
 )LUA";
 
