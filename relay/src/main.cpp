@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
   if (!redis.empty()) config.backend_threads = std::max(4, 4 * int(std::max(1u, std::thread::hardware_concurrency())));
   relay::Server server(config, *backend);
   backend->on_message = [&server](const std::string& game, int player) { server.wake(game, player); };
+  backend->on_removed = [&server](const std::vector<std::string>& games) { server.forget_games(games); };
   backend->start_notifications();
   int port = 0;
   try {

@@ -1,14 +1,12 @@
 // Players who leave without their quit: the relay tells the others with the quit message the
 // game understands, on both stores; and a quit goes in even past the message limit.
 #include "backend.hpp"
-#include "relay_client.hpp"
-#include "test_support.hpp"
+#include "store_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <memory>
-#include <ostream>
 #include <thread>
 
 using namespace relaytest;
@@ -21,20 +19,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Store { Sqlite, Redis };
-
 // Waits until everything the backend accepted so far is committed: the SQLite store hands out
 // only committed messages. No commit fails in these tests, so ticket 0 is the current one.
 void committed(Backend& b) {
   std::promise<bool> done;
   b.after_durable(0, [&](bool durable) { done.set_value(durable); });
   EXPECT_TRUE(done.get_future().get());
-}
-
-void PrintTo(Store store, std::ostream* os) { *os << (store == Store::Sqlite ? "SQLite" : "Redis"); }
-
-std::string store_name(const testing::TestParamInfo<Store>& info) {
-  return info.param == Store::Sqlite ? "Sqlite" : "Redis";
 }
 
 class Departures : public testing::TestWithParam<Store> {
@@ -181,18 +171,7 @@ TEST(DeparturesSqlite, AQuitAndTheNicknamesSurviveARestart) {
 }
 
 // The same through real relay processes, as the game sees it.
-class RelayDepartures : public testing::TestWithParam<Store> {
- protected:
-  TempDir dir;
-  std::unique_ptr<RedisServer> redis;
-  std::vector<std::string> args(std::vector<std::string> more) {
-    if (GetParam() == Store::Sqlite) return store_args(dir, more);
-    redis = std::make_unique<RedisServer>(dir.path.string());
-    std::vector<std::string> all = {"--redis", redis->url(), "--log-level", "warn"};
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-  }
-};
+using RelayDepartures = RelayStoreTest;
 
 TEST_P(RelayDepartures, TheOthersHearOfAPlayerWhoStoppedPolling) {
   RelayProcess relay(args({"--player-timeout", "4", "--hold-ms", "300", "--poll-step", "3"}));

@@ -326,6 +326,19 @@ void FairShare::hold_only(const std::vector<LiveGame>& live, Clock::time_point l
   }
 }
 
+void FairShare::forget_games(const std::vector<std::string>& game_ids) {
+  std::vector<Holder> gone;
+  for (const std::string& id : game_ids) {
+    auto& shard = game_shards_[std::hash<std::string>{}(id) % kShards];
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.games.find(id);
+    if (it == shard.games.end()) continue;
+    drop(it->second, gone);
+    shard.games.erase(it);
+  }
+  for (const Holder& h : gone) release(h);
+}
+
 void FairShare::game_active(const std::string& game_id, Clock::time_point now) {
   auto& shard = game_shards_[std::hash<std::string>{}(game_id) % kShards];
   std::lock_guard lock(shard.mutex);

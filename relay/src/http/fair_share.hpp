@@ -88,6 +88,8 @@ class FairShare {
   // here (read from the store at start-up) are admitted.
   // listed_at: when the list was taken.
   void hold_only(const std::vector<LiveGame>& live, Clock::time_point listed_at);
+  // The store removed these games: those held here go, their shares come back.
+  void forget_games(const std::vector<std::string>& game_ids);
 
   // Forgets games idle for the idle expiry (their seats stop counting) and addresses with
   // nothing left to remember.

@@ -213,4 +213,6 @@ void Server::wake(const std::string& game_id, int player) {
     if (auto c = weak.lock()) c->wake();
 }
 
+void Server::forget_games(const std::vector<std::string>& game_ids) { impl_->shared.fair.forget_games(game_ids); }
+
 }  // namespace relay

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace relay {
 
@@ -24,6 +25,8 @@ class Server {
   void stop();
   // Wakes the polls waiting for a message of (game, player); any thread.
   void wake(const std::string& game_id, int player);
+  // Gives back what the games the store removed held here (their shares); any thread.
+  void forget_games(const std::vector<std::string>& game_ids);
   Metrics& metrics();
 
  private:

@@ -102,6 +102,9 @@ class Backend {
   virtual void start_notifications() {}
   // Called (from any thread) after a message of (game, player) was stored.
   std::function<void(const std::string& game_id, int player)> on_message;
+  // Called (from any thread) with the games expiry removed, by this instance or another, in a
+  // store that cannot list its games (live_games): what the relay holds for them comes back.
+  std::function<void(const std::vector<std::string>& game_ids)> on_removed;
 };
 
 // An empty store_path keeps the games in memory alone, with no file.

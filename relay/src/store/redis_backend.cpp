@@ -7,16 +7,19 @@
 #include "log.hpp"
 #include "log_limit.hpp"
 #include "redis_scripts.hpp"
+#include "seat_share.hpp"
 
 #include <hiredis/hiredis.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,10 +91,13 @@ constexpr auto kPingEvery = std::chrono::milliseconds(250);
 class RedisBackend final : public Backend {
  public:
   RedisBackend(const Limits& limits, const RedisAddress& address) : limits_(limits), address_(address) {
-    for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(std::string(kSeat) + s);
-    scripts_.push_back(std::string(kLeave) + kPut);
-    for (auto* s : {kGet, kExpire, kCounts}) scripts_.push_back(s);
-    scripts_.push_back(std::string(kLeave) + kDrop);
+    const std::string shared = "local message_overhead, seat_share = " + std::to_string(kMessageOverheadBytes) + ", " +
+                               std::to_string(kSeatMessageBytes) + "\n" + kQuiet;
+    for (auto* s : {kJoinStranger, kCreate, kJoinFriend}) scripts_.push_back(shared + kSeat + s);
+    scripts_.push_back(shared + kLeave + kPut);
+    scripts_.push_back(shared + kGet);
+    for (auto* s : {kExpire, kCounts}) scripts_.push_back(s);
+    scripts_.push_back(shared + kLeave + kDrop);
   }
 
   ~RedisBackend() override {
@@ -174,6 +180,7 @@ class RedisBackend final : public Backend {
       case -2: return {PutResult::OutOfOrder};
       case -3: return {PutResult::TooMany};
       case -4: return {PutResult::Left};
+      case -5: return {PutResult::Wait};
     }
     return {PutResult::Invalid};
   }
@@ -193,7 +200,9 @@ class RedisBackend final : public Backend {
   }
 
   int expire() override {
-    ReplyPtr r(eval(Expire, {std::to_string(now_seconds() - limits_.idle_expiry_seconds)}));
+    const long long now = now_seconds();
+    ReplyPtr r(eval(Expire, {std::to_string(now - limits_.idle_expiry_seconds), std::to_string(now - limits_.quiet_expiry_seconds),
+                             std::to_string(kExpiryBatch)}));
     return r.r && r.r->type == REDIS_REPLY_INTEGER ? int(r.r->integer) : 0;
   }
 
@@ -407,6 +416,18 @@ class RedisBackend final : public Backend {
     log_line(LogLevel::Error, "redis: not answering at " + where() + " (" + why + "); requests get 503 until it does");
   }
 
+  // The ids of games expiry removed, separated by spaces.
+  void removed(const std::string& text) {
+    if (!on_removed) return;
+    std::vector<std::string> ids;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) ids.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    if (!ids.empty()) on_removed(ids);
+  }
+
   void subscribe_loop() {
     while (!stopping_) {
       std::string error;
@@ -423,13 +444,17 @@ class RedisBackend final : public Backend {
         sub_ = c;
       }
       if (stopping_) break;
-      ReplyPtr first(redisCommand(c, "SUBSCRIBE zr:wake"));
+      ReplyPtr first(redisCommand(c, "SUBSCRIBE zr:wake zr:gone"));
       while (!stopping_ && first.r) {
         void* raw = nullptr;
         if (redisGetReply(c, &raw) != REDIS_OK) break;
         ReplyPtr r(raw);
         if (!r.r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) continue;
         std::string text(r.r->element[2]->str ? r.r->element[2]->str : "", r.r->element[2]->len);
+        if (r.r->element[1]->str && std::string_view(r.r->element[1]->str, r.r->element[1]->len) == "zr:gone") {
+          removed(text);
+          continue;
+        }
         std::size_t colon = text.rfind(':');
         if (colon == std::string::npos || !on_message) continue;
         on_message(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));

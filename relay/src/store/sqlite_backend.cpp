@@ -13,6 +13,7 @@
 // kept beside his seat.
 #include "backend.hpp"
 #include "log.hpp"
+#include "seat_share.hpp"
 #include "sqlite_store.hpp"
 #include "store_writer.hpp"
 
@@ -38,10 +39,6 @@ using Clock = std::chrono::steady_clock;
 // sum with the resident memory).
 constexpr std::size_t kGameBytes = 512;
 constexpr std::size_t kSeatBytes = 256;
-std::size_t message_bytes(const std::string& m) { return 128 + m.size(); }
-// A seat's share for its messages not yet read by every other player: about sixty of the
-// longest, where a game in play holds a handful.
-constexpr std::size_t kSeatMessageBytes = std::size_t(16) << 10;
 // What a game takes of the budget when it is opened: itself, every seat it will have and each
 // seat's share for messages in flight. The sum over the games never exceeds the budget, so a
 // running game's posts fit whatever the others do.
