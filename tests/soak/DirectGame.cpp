@@ -68,16 +68,29 @@ GameResult PlayDirectGame(std::uint32_t seed, const SoakOptions& o) {
   } else {
     session.Approve();
     bool newGameDone = newGameAt < 0, left = leaver < 0;
+    // After a New Game: kNotYet until every client shows its lobby, then the time to approve,
+    // which also lets what the proxies still hold (each piece at most 50 ms) arrive.
+    constexpr qint64 kNotYet = -2;
+    constexpr qint64 kInFlightMs = 200;
+    const auto clientsInLobby = [&] {
+      for (int k = 1; k < count; ++k)
+        if (!game.HasLeft(k) && !machines[static_cast<std::size_t>(k)]->Network().Session().PanelShowing()) return false;
+      return true;
+    };
     qint64 approveAt = -1;
-    const bool over = game.RunUntil([&] { return newGameDone && approveAt < 0 && game.AllOver(); },
+    const bool over = game.RunUntil([&] { return newGameDone && approveAt == -1 && game.AllOver(); },
         [&] {
           game.MaybeChat();
           const int written = server.State().FieldsWritten;
           if (!newGameDone && written >= newGameAt && !server.State().GameOver) {
             newGameDone = true;
             server.Fixture().parts().menus.newGame->trigger();
-            approveAt = clock.elapsed() + approveDelayMs;
+            approveAt = kNotYet;
           }
+          // The server's player starts the new game once every client shows its lobby, as a
+          // person at the server sees them there: the messages carry no game number, so a
+          // client's throws of the old game that are still under way would count in the new one.
+          if (approveAt == kNotYet && clientsInLobby()) approveAt = clock.elapsed() + kInFlightMs + approveDelayMs;
           // A client that left before the New Game is not in the lobby any more.
           const int present = count - (leaver > 0 && left ? 1 : 0);
           if (approveAt >= 0 && clock.elapsed() >= approveAt && session.Panel().Visible &&
