@@ -25,7 +25,8 @@
 #    players are spread over both relays.
 # ZOKDORV_RELAY_BEFORE=/path/to/an/earlier/zokdorv-relay adds that relay's put_move to step 1,
 # measured in the same rounds (before and after a change); ZOKDORV_BENCH_ONLY_RPS=1 stops after
-# step 1. Every process started here is stopped at the end. Exit status 1 when a step failed.
+# step 1; ZOKDORV_BENCH_ROUNDS=N measures N rounds instead of 3. Every process started here is
+# stopped at the end. Exit status 1 when a step failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export ZOKDORV_BUILD="${ZOKDORV_BUILD:-$here/build}"
@@ -42,7 +43,7 @@ NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 REDIS = shutil.which("redis-server") or "/usr/bin/redis-server"
 THREADS = os.cpu_count() or 1
 CONCURRENCY = 32
-ROUNDS = 3
+ROUNDS = max(1, int(os.environ.get("ZOKDORV_BENCH_ROUNDS", "3")))
 GAMES = 1000
 GAME_SECONDS = 20
 PACES = (100, 500, 2000)  # ms from a message's arrival at both others to the next player's message
