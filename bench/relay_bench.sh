@@ -170,8 +170,8 @@ http {{
     print(f"{'figure':60s} {'measured':>11s}   {'goal':10s} verdict")
     for name, label in (("put", "put_move"), ("get", "get_move")) + ((("put_before", "put_move, relay before"),) if BEFORE else ()):
         pct = 100 * med[name] / med["nginx"] if med["nginx"] else 0
-        print(f"{label + ' requests/s, new connection each (median of 3)':60s} {med[name]:8.0f}/s   {'>= 70 % of nginx':10s} {pct:.0f} % of nginx: {verdict(pct >= 70)}")
-    print(f"{'nginx, small static file, same pattern (median of 3)':60s} {med['nginx']:8.0f}/s")
+        print(f"{label + f' requests/s, new connection each (median of {ROUNDS})':60s} {med[name]:8.0f}/s   {'>= 70 % of nginx':10s} {pct:.0f} % of nginx: {verdict(pct >= 70)}")
+    print(f"{f'nginx, small static file, same pattern (median of {ROUNDS})':60s} {med['nginx']:8.0f}/s")
     for label, pace, g, mem in game_results:
         head = f"1000 games, {label}, {pace} ms pace"
         p50, p99 = float(g.get("p50_ms", 0)), float(g.get("p99_ms", 0))
