@@ -16,7 +16,10 @@ struct SoakOptions {
   bool direct = true, gameServer = true;
   int maxMachines = 5;
   int thinkMaxMs = 150;          // a scripted human's usual longest think
-  int gameTimeoutMs = 300000;    // a game not over by then is a hang
+  // A game not over by then is a hang. A Game Server game of five with sounds, whose posts each
+  // lose their acknowledgement one time in ten (up to 9 s each), takes 3 to 5 minutes on a busy
+  // machine.
+  int gameTimeoutMs = 600000;
   // So is a game with no new write for this long. A lost acknowledgement of a post costs the
   // Game Server's watchdog two periods (up to 9 s) before the post goes again, and the relay
   // faults lose up to a tenth of them: five in a row at the start of a play are no hang.
