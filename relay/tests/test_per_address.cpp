@@ -252,8 +252,10 @@ TEST(RelayPerAddress, TheDefaultsServeAClubBehindOneRouter) {
     ASSERT_EQ(a.game_id, b.game_id);
     games.push_back({a, b});
   }
-  // Every machine holds a poll for each other player, all at once; none is refused.
-  std::vector<int> held;
+  // Every machine holds a poll for each other player, all at once; none is refused, and each
+  // brings that player's message. (The club's requests stay within the address's burst of
+  // requests: a second look at every message would go beyond it on a fast machine.)
+  std::vector<std::pair<int, std::string>> held;  // connection, the message it should bring
   for (auto& seats : games)
     for (auto& me : seats)
       for (auto& other : seats) {
@@ -262,25 +264,18 @@ TEST(RelayPerAddress, TheDefaultsServeAClubBehindOneRouter) {
         ASSERT_GE(fd, 0);
         send_all(fd, get_request("/relay", "?get_move=" + std::to_string(other.player) + "_" + std::to_string(me.player) +
                                                "_1&game_code=" + me.game_id + "_" + me.code, "h"));
-        held.push_back(fd);
+        held.emplace_back(fd, "player " + std::to_string(other.player));
       }
   EXPECT_EQ(held.size(), 48u * 6 + 24u * 2);
   for (auto& seats : games)
     for (auto& me : seats)
       EXPECT_TRUE(c.put(me, 1, "player " + std::to_string(me.player)).has(":sys78put1"));
-  int answered = 0;
-  for (int fd : held) {
+  int delivered = 0;
+  for (const auto& [fd, expected] : held) {
     Reply r = parse_reply(read_until_closed(fd, 10000));
     close(fd);
-    answered += r.ok && r.status_line == "HTTP/1.0 200 OK";
+    delivered += r.ok && r.status_line == "HTTP/1.0 200 OK" && r.value(":sys69get1:sysNAR") == expected;
   }
-  EXPECT_EQ(answered, int(held.size()));
-  int delivered = 0;
-  for (auto& seats : games)
-    for (auto& me : seats)
-      for (auto& other : seats)
-        if (other.player != me.player)
-          delivered += c.get(me, other.player, 1).value(":sys69get1:sysNAR") == "player " + std::to_string(other.player);
   EXPECT_EQ(delivered, int(held.size()));
 }
 
