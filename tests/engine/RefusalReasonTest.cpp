@@ -16,14 +16,8 @@ struct Table {
   Game& game = g.game();
   GameState& s = g.state();
 
-  void Players(const std::string& types) {
-    game.SelectPlayerCount(static_cast<int>(types.size()));
-    for (std::size_t i = 0; i < types.size(); ++i) s.Players[i].Type = types[i];
-  }
-  void Roll(const std::vector<int>& dice) {
-    g.Queue(dice);
-    game.RollDice();
-  }
+  void Players(const std::string& types) { g.SetPlayers(types); }
+  void Roll(const std::vector<int>& dice) { g.Roll(dice); }
   void Left(int column, int row) { game.FieldClick(FieldIndex(column, row), MouseButton::Left, false); }
   void CtrlLeft(int column, int row) { game.FieldClick(FieldIndex(column, row), MouseButton::Left, true); }
   void Right(int column, int row) { game.FieldClick(FieldIndex(column, row), MouseButton::Right, false); }

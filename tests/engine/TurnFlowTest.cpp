@@ -25,14 +25,8 @@ class TurnFlowTest : public ::testing::Test {
   Game& game = g.game();
   GameState& s = g.state();
 
-  void Players(const std::string& types) {
-    game.SelectPlayerCount(static_cast<int>(types.size()));
-    for (std::size_t i = 0; i < types.size(); ++i) s.Players[i].Type = types[i];
-  }
-  void Roll(const std::vector<int>& dice) {
-    g.Queue(dice);
-    game.RollDice();
-  }
+  void Players(const std::string& types) { g.SetPlayers(types); }
+  void Roll(const std::vector<int>& dice) { g.Roll(dice); }
   int Beeps() const { return const_cast<ScriptedGame&>(g).view().Beeps; }
   const std::vector<Write>& Writes() { return g.view().Writes; }
   void Left(int field) { game.FieldClick(field, MouseButton::Left, false); }

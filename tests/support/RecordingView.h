@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ai/ComputerTurn.h"
@@ -57,6 +58,17 @@ class ScriptedGame {
 
   Game& game() { return game_; }
   GameState& state() { return game_.State(); }
+
+  // One player of each type given ('H' a person, 'C' the computer), in order.
+  void SetPlayers(const std::string& types) {
+    game_.SelectPlayerCount(static_cast<int>(types.size()));
+    for (std::size_t i = 0; i < types.size(); ++i) game_.State().Players[i].Type = types[i];
+  }
+  // A throw that shows these faces.
+  void Roll(const std::vector<int>& faces) {
+    Queue(faces);
+    game_.RollDice();
+  }
   RecordingView& view() { return view_; }
 
  private:
