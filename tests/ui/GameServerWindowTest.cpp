@@ -10,6 +10,7 @@
 
 #include "WindowTestSupport.h"
 #include "support/FakeRelay.h"
+#include "net/Inbox.h"
 #include "ui/GameServerAddressDialog.h"
 #include "ui/MessageBox.h"
 
@@ -150,7 +151,7 @@ void GameServerWindowTest::theFirstGameServerCommandAsksForTheAddressAndStoresIt
 // the note, a usable address closes it trimmed.
 void GameServerWindowTest::theAddressDialogKeepsRefusedTextAndFramingOut() {
   std::optional<QString> result = QStringLiteral("not run");
-  bool noteShown = false, stillOpen = false;
+  bool noteShown = false, stillOpen = false, eventsWait = false;
   // Should a check below fail, the dialog is closed instead of waiting for ever.
   QObject guard;
   QTimer::singleShot(kWait, &guard, [] {
@@ -163,6 +164,8 @@ void GameServerWindowTest::theAddressDialogKeepsRefusedTextAndFramingOut() {
     auto* note = dialog->findChild<QLabel*>(QStringLiteral("invalid"));
     auto* box = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(input && note && box);
+    // While it is open, a received network event waits for it to close.
+    eventsWait = net::EventNesting::Busy();
     QCOMPARE(input->text(), QStringLiteral("old.example.org"));
     input->clear();
     QTest::keyClicks(input, QStringLiteral("relay example.org"));
@@ -178,6 +181,8 @@ void GameServerWindowTest::theAddressDialogKeepsRefusedTextAndFramingOut() {
   result = AskGameServerAddress(QStringLiteral("old.example.org"), true, nullptr);
   QVERIFY(noteShown);
   QVERIFY(stillOpen);
+  QVERIFY(eventsWait);
+  QVERIFY(!net::EventNesting::Busy());
   QCOMPARE(result, std::optional<QString>(QStringLiteral("relay.example.org:8080")));
 }
 
